@@ -1,0 +1,37 @@
+# The two everyday commands are `make run` and `make test`; both install what is missing first.
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps configure build run test sanitize fuzz bench format
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	cmake --preset default
+
+build: configure
+	cmake --build --preset default -j $(JOBS)
+
+# Starts the program in the folder make was called from, where it reads data.txt.
+run: build
+	cd "$(CURDIR)" && "$(CURDIR)/build/src/app/korrivel"
+
+test: build
+	ctest --preset default -j $(JOBS)
+
+sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target settings_reader_fuzzer
+	tools/run-fuzzer.sh build-fuzz/fuzz/settings_reader_fuzzer $(FUZZ_SECONDS)
+
+bench: build
+	bench/check_cost.sh build
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace korrivel {
+
+// The red "Caution" window that a changed length opens.
+class Form2 : public QWidget
+{
+    Q_OBJECT
+public:
+    // resumeTicking restarts the main window's tick timer (the 終了 button).
+    Form2(QWidget *owner, std::function<void()> resumeTicking);
+
+private:
+    void Load();
+    void Command1_Click(); // 確認: open the watched file in the editor
+    void Command2_Click(); // 終了: resume the watch and close
+
+    std::function<void()> m_resumeTicking;
+
+    QLabel *Label4 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QLabel *Label6 = nullptr;
+};
+
+// Creates the alert window if owner has none open, then shows it, brings it to the front and
+// asks the desktop to draw the user's attention to it. An open alert keeps its texts.
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking);
+
+} // namespace korrivel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QTimer;
+
+namespace korrivel {
+
+// Which menu commands are enabled.
+enum class CommandState { Ready, Configuring, Running, Paused };
+
+// The main window: the state of the watch, the menu bar of commands and the tick timer.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(platform::Clock &clock = platform::systemClock(), QWidget *parent = nullptr);
+
+    void SetCommandState(CommandState state);
+    CommandState commandState() const { return m_state; }
+
+    void StopTicking();
+    void ResumeTicking();
+
+    // Start (the Click of M5) and the Timer event of Timer1: the check cycle.
+    void StartMonitoring();
+    void OnTick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Load();
+    void M1_Click(); // Restart
+    void M2_Click(); // Pause
+    void M4_Click(); // Settings
+    void M3_Click(); // Exit
+
+    platform::Clock &m_clock;
+    CommandState m_state = CommandState::Ready;
+
+    QAction *M5 = nullptr;
+    QAction *M1 = nullptr;
+    QAction *M2 = nullptr;
+    QAction *M4 = nullptr;
+    QAction *D1 = nullptr;
+    QAction *M3 = nullptr;
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *Label5 = nullptr;
+
+    QTimer *Timer1 = nullptr;
+};
+
+} // namespace korrivel

@@ -1,0 +1,25 @@
+#include "monitor/monitor_state.h"
+
+#include <limits>
+
+namespace korrivel {
+
+MonitorStateRecord MonitorState;
+
+qint32 targetTicksFor(qint16 intervalMinutes)
+{
+    return qint32(intervalMinutes) * 60;
+}
+
+qint32 nextTickCount(qint32 tickCount)
+{
+    return tickCount < std::numeric_limits<qint32>::max() ? tickCount + 1 : tickCount;
+}
+
+QString formatElapsedSeconds(qint32 seconds)
+{
+    const QString digits = QString::number(seconds);
+    return seconds < 0 ? digits : QLatin1Char(' ') + digits;
+}
+
+} // namespace korrivel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+namespace korrivel::platform {
+
+// Where the time of day comes from, so that tests can set it.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QTime currentTime() const = 0;
+};
+
+// The local time of this machine.
+Clock &systemClock();
+
+// 24-hour clock, two-digit hours and minutes: 09:05, 17:45.
+QString formatTimeOfDay(QTime time);
+
+} // namespace korrivel::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/status.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace korrivel::platform {
+
+struct LaunchPlan
+{
+    QString program;
+    QStringList arguments;
+};
+
+// Turns an editor command line into a program and its arguments, without any shell.
+//
+// The part before fileName is split into words: white space separates them, double quotes
+// group. The program is the shortest run of leading words that names an executable file
+// (looked up on PATH when it has no slash), so an editor path with spaces works unquoted.
+// fileName, which ends the command line, is passed verbatim: as a word of its own when white
+// space comes before it, otherwise glued to the word before it (as in "-" + file).
+Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPlan *plan);
+
+// Starts the plan as a new process in the current folder and returns at once.
+Status launchDetached(const LaunchPlan &plan);
+
+} // namespace korrivel::platform

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QIcon>
+
+namespace korrivel::look {
+
+// The main window's own 32 x 32, 16-colour icon.
+QIcon appIcon();
+
+} // namespace korrivel::look

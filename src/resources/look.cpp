@@ -1,0 +1,92 @@
+#include "resources/look.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace korrivel::look {
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+QSize twipsSize(int width, int height)
+{
+    return QSize(px(width), px(height));
+}
+
+QPoint twipsPoint(int left, int top)
+{
+    return QPoint(px(left), px(top));
+}
+
+void registerFontSubstitutes()
+{
+    // IPA's Mincho faces (fonts-ipafont-mincho) first, then other Japanese serif faces that
+    // may be installed, so that Japanese text never shows as boxes.
+    const QStringList serifFallbacks{QStringLiteral("IPAexMincho"),
+                                     QStringLiteral("Noto Serif CJK JP"),
+                                     QStringLiteral("TakaoMincho"), QStringLiteral("IPAPGothic"),
+                                     QStringLiteral("Noto Sans CJK JP")};
+    QFont::insertSubstitutions(kProportionalMincho,
+                               QStringList{QStringLiteral("IPAPMincho")} + serifFallbacks);
+    QFont::insertSubstitutions(kMincho, QStringList{QStringLiteral("IPAMincho")} + serifFallbacks);
+}
+
+QFont minchoFont(const QString &family, qreal points, bool bold)
+{
+    QFont font(family);
+    font.setStyleHint(QFont::Serif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void setBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, QRect geometry, const QString &text,
+                  const LabelLook &look)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setFont(look.font);
+    label->setAlignment(look.alignment | Qt::AlignVCenter);
+    if (look.border == Border::Single) {
+        label->setFrameShape(QFrame::Box);
+        label->setLineWidth(1);
+    }
+    if (look.background)
+        setBackground(label, *look.background);
+    if (look.text) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, *look.text);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+PushButton::PushButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+{
+    setAutoDefault(false);
+    setDefault(false);
+}
+
+void PushButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+} // namespace korrivel::look

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace korrivel {
+
+// The "Option" window in which the user edits the settings and saves them to data.txt.
+class Form3 : public QWidget
+{
+    Q_OBJECT
+public:
+    // intervalLabel is the main window's label that ＯＫ shows the typed interval in.
+    Form3(QWidget *owner, QLabel *intervalLabel);
+
+private:
+    void Load();
+    void Command1_Click(); // ＯＫ
+    void Command2_Click(); // キャンセル
+
+    // Says what is wrong in a message over this window, which stays open.
+    void refuse(const QString &message);
+
+    QLabel *m_intervalLabel;
+
+    QLabel *Label1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *Text3 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QRadioButton *Option3 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *Text4 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *Text5 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLineEdit *Text6 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+};
+
+// Creates the settings window and shows it beside the main window.
+Form3 *ShowSettingsWindow(QWidget *owner, QLabel *intervalLabel);
+
+} // namespace korrivel

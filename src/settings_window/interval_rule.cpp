@@ -1,0 +1,59 @@
+#include "settings_window/interval_rule.h"
+
+#include <limits>
+
+namespace korrivel {
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+std::optional<qint16> parseIntervalText(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+
+    // Past this every value is out of range; stop growing so long texts cannot overflow.
+    constexpr qint64 kCeiling = qint64(1) << 20;
+    qint64 whole = 0;
+    bool anyDigit = false;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        whole = std::min(whole * 10 + (text[i].unicode() - u'0'), kCeiling);
+        anyDigit = true;
+    }
+
+    // Rounding half to even needs the first fraction digit and whether any other is non-zero.
+    int firstFraction = 0;
+    bool restNonZero = false;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        for (qsizetype start = i; i < text.size() && isDigit(text[i]); ++i) {
+            anyDigit = true;
+            const int digit = text[i].unicode() - u'0';
+            if (i == start)
+                firstFraction = digit;
+            else if (digit != 0)
+                restNonZero = true;
+        }
+    }
+    if (!anyDigit)
+        return qint16(0);
+
+    const bool roundUp =
+        firstFraction > 5 || (firstFraction == 5 && (restNonZero || whole % 2 == 1));
+    const qint64 magnitude = whole + (roundUp ? 1 : 0);
+    const qint64 value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return qint16(value);
+}
+
+} // namespace korrivel

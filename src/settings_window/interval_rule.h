@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringView>
+#include <optional>
+
+namespace korrivel {
+
+// The check interval typed into the settings window: the number at the start of the text
+// (spaces before it skipped; an optional sign, digits, an optional decimal point and digits),
+// rounded half to even. A text that does not start with a number gives 0, so "5分" is 5 and
+// "" is 0. nullopt when the rounded number lies outside -32768..32767.
+std::optional<qint16> parseIntervalText(QStringView text);
+
+} // namespace korrivel

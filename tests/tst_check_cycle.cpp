@@ -1,0 +1,299 @@
+// The check cycle, driven tick by tick on real files.
+#include "alert/form2.h"
+#include "monitor/form1.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace korrivel;
+using namespace korrivel::testing;
+
+namespace {
+
+// A main window started on a watched file in a fresh folder.
+class Watch
+{
+public:
+    explicit Watch(qint16 interval, qint64 initialSize = 100)
+    {
+        SettingsRecord record = defaultSettings();
+        record.CheckFile = m_cwd.filePath("watched.log");
+        record.IntervalMinutes = interval;
+        record.DisplayText1 = QStringLiteral("変更あり");
+        if (initialSize >= 0)
+            resize(initialSize);
+        writeDataTxt(record);
+        clock.now = QTime(9, 5);
+        form = std::make_unique<Form1>(clock);
+        form->findChild<QAction *>("M5")->trigger();
+    }
+
+    void resize(qint64 size)
+    {
+        QFile file(m_cwd.filePath("watched.log"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(size));
+    }
+    void remove() { QVERIFY(QFile::remove(m_cwd.filePath("watched.log"))); }
+    void rewriteSameLength(char fill)
+    {
+        const qint64 size = QFileInfo(m_cwd.filePath("watched.log")).size();
+        QVERIFY(writeBytes(m_cwd.filePath("watched.log"), QByteArray(size, fill)));
+    }
+
+    void ticks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            form->OnTick();
+    }
+    QString label(const char *name) const { return form->findChild<QLabel *>(name)->text(); }
+    bool ticking() const { return form->findChild<QTimer *>("Timer1")->isActive(); }
+    Form2 *alert() const
+    {
+        for (Form2 *a : form->findChildren<Form2 *>())
+            if (!a->isHidden())
+                return a;
+        return nullptr;
+    }
+    void dismissAlert()
+    {
+        Form2 *a = alert();
+        QVERIFY(a);
+        a->findChild<QPushButton *>("Command2")->click();
+        QVERIFY(!alert());
+    }
+
+    FakeClock clock;
+    std::unique_ptr<Form1> form;
+
+private:
+    TempCwd m_cwd;
+};
+
+} // namespace
+
+class CheckCycleTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startShowsTimeCountAndInterval();
+    void firstCheckComesOnTheSixtiethTick();
+    void unchangedLengthOnlyMovesTheTime();
+    void changeRaisesTheAlertOnceAndChangeBackAgain();
+    void sameLengthContentChangeRaisesNothing();
+    void intervalOfZeroOrLessNeverChecks_data();
+    void intervalOfZeroOrLessNeverChecks();
+    void pauseAndRestartKeepTheCount();
+    void lengthsBeyondSixteenBits_data();
+    void lengthsBeyondSixteenBits();
+    void missingFileIsAStateOfItsOwn();
+    void dismissingResumesForAFullInterval();
+    void closeBoxDoesNotResume();
+    void longIntervalsWork();
+};
+
+void CheckCycleTest::startShowsTimeCountAndInterval()
+{
+    Watch watch(1);
+    QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 0"));
+    QCOMPARE(watch.label("Label7"), QStringLiteral("1"));
+    QCOMPARE(MonitorState.TargetTicks, 60);
+    QCOMPARE(MonitorState.BaseLength, FileLength(100));
+    QVERIFY(watch.ticking());
+    QCOMPARE(watch.form->commandState(), CommandState::Running);
+}
+
+void CheckCycleTest::firstCheckComesOnTheSixtiethTick()
+{
+    Watch watch(1);
+    watch.resize(150);
+    watch.clock.now = QTime(17, 45);
+    watch.ticks(59);
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 59"));
+    QVERIFY(!watch.alert());
+    QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
+
+    watch.ticks(1);
+    QVERIFY(watch.alert());
+    QVERIFY(!watch.ticking());
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 60")); // not refreshed by the check
+    QCOMPARE(watch.label("Label6"), QStringLiteral("17:45"));
+    QCOMPARE(MonitorState.TickCount, 0);
+    QCOMPARE(MonitorState.BaseLength, FileLength(150));
+    QCOMPARE(watch.form->commandState(), CommandState::Running);
+
+    watch.dismissAlert();
+    watch.ticks(1);
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
+}
+
+void CheckCycleTest::unchangedLengthOnlyMovesTheTime()
+{
+    Watch watch(1);
+    watch.clock.now = QTime(10, 0);
+    watch.ticks(60);
+    QVERIFY(!watch.alert());
+    QVERIFY(watch.ticking());
+    QCOMPARE(watch.label("Label6"), QStringLiteral("10:00"));
+    QCOMPARE(MonitorState.TickCount, 0);
+}
+
+void CheckCycleTest::changeRaisesTheAlertOnceAndChangeBackAgain()
+{
+    Watch watch(1);
+    watch.resize(200);
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+    watch.dismissAlert();
+
+    watch.ticks(60); // still 200: the new length is the accepted one
+    QVERIFY(!watch.alert());
+
+    watch.resize(100);
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+}
+
+void CheckCycleTest::sameLengthContentChangeRaisesNothing()
+{
+    Watch watch(1);
+    watch.rewriteSameLength('z');
+    watch.ticks(60);
+    QVERIFY(!watch.alert());
+}
+
+void CheckCycleTest::intervalOfZeroOrLessNeverChecks_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("minus one") << -1;
+}
+
+void CheckCycleTest::intervalOfZeroOrLessNeverChecks()
+{
+    QFETCH(int, interval);
+    Watch watch{qint16(interval)};
+    watch.resize(999);
+    watch.ticks(3 * 60 + 1);
+    QVERIFY(!watch.alert());
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 181"));
+    QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
+
+    // Left running for decades the count stops short of overflowing rather than wrapping.
+    MonitorState.TickCount = std::numeric_limits<qint32>::max() - 1;
+    watch.ticks(3);
+    QCOMPARE(MonitorState.TickCount, std::numeric_limits<qint32>::max());
+    QVERIFY(!watch.alert());
+}
+
+void CheckCycleTest::pauseAndRestartKeepTheCount()
+{
+    Watch watch(1);
+    watch.ticks(40);
+    watch.form->findChild<QAction *>("M2")->trigger();
+    QVERIFY(!watch.ticking());
+    watch.resize(101);
+    watch.form->findChild<QAction *>("M1")->trigger();
+    QVERIFY(watch.ticking());
+    watch.ticks(19);
+    QVERIFY(!watch.alert());
+    watch.ticks(1);
+    QVERIFY(watch.alert());
+}
+
+void CheckCycleTest::lengthsBeyondSixteenBits_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::newRow("growing past 32767 bytes") << qint64(32000) << qint64(33000);
+    QTest::newRow("growing by exactly 65536 bytes") << qint64(1000) << qint64(1000 + 65536);
+    QTest::newRow("growing by exactly 4 GiB, sparse") << qint64(10) << (qint64(10) + (qint64(1) << 32));
+    QTest::newRow("shrinking from over 4 GiB") << (qint64(5) << 30) << qint64(5);
+}
+
+void CheckCycleTest::lengthsBeyondSixteenBits()
+{
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    Watch watch(1, from);
+    QCOMPARE(MonitorState.BaseLength, FileLength(from));
+    watch.resize(to);
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+    QCOMPARE(MonitorState.BaseLength, FileLength(to));
+}
+
+void CheckCycleTest::missingFileIsAStateOfItsOwn()
+{
+    Watch watch(1, -1); // no file at Start
+    QCOMPARE(MonitorState.BaseLength, std::nullopt);
+    watch.ticks(60);
+    QVERIFY(!watch.alert()); // still missing: nothing to report
+
+    watch.resize(0); // appears, even empty
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+    QCOMPARE(MonitorState.BaseLength, FileLength(0));
+    watch.dismissAlert();
+
+    watch.remove(); // disappears
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+    QCOMPARE(MonitorState.BaseLength, std::nullopt);
+    watch.dismissAlert();
+
+    watch.ticks(60);
+    QVERIFY(!watch.alert());
+}
+
+void CheckCycleTest::dismissingResumesForAFullInterval()
+{
+    Watch watch(1);
+    watch.resize(300);
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+    watch.dismissAlert();
+    QVERIFY(watch.ticking());
+
+    watch.resize(301);
+    watch.ticks(59);
+    QVERIFY(!watch.alert());
+    watch.ticks(1);
+    QVERIFY(watch.alert());
+}
+
+void CheckCycleTest::closeBoxDoesNotResume()
+{
+    Watch watch(1);
+    watch.resize(300);
+    watch.ticks(60);
+    Form2 *alert = watch.alert();
+    QVERIFY(alert);
+    alert->close();
+    QVERIFY(!watch.alert());
+    QVERIFY(!watch.ticking());
+
+    // Pause and Restart in the main window bring the watch back.
+    watch.form->findChild<QAction *>("M2")->trigger();
+    watch.form->findChild<QAction *>("M1")->trigger();
+    QVERIFY(watch.ticking());
+}
+
+void CheckCycleTest::longIntervalsWork()
+{
+    Watch watch(32767);
+    QCOMPARE(MonitorState.TargetTicks, 32767 * 60);
+    watch.resize(1);
+    MonitorState.TickCount = 32767 * 60 - 1;
+    watch.ticks(1);
+    QVERIFY(watch.alert());
+}
+
+QTEST_MAIN(CheckCycleTest)
+#include "tst_check_cycle.moc"

@@ -1,0 +1,89 @@
+#include "platform/codepage.h"
+
+#include <QTest>
+
+using namespace korrivel::platform;
+
+class CodepageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bothWays_data();
+    void bothWays();
+    void invalidBytesDecodeAsReplacement_data();
+    void invalidBytesDecodeAsReplacement();
+    void unrepresentableCharactersAreNamed_data();
+    void unrepresentableCharactersAreNamed();
+};
+
+void CodepageTest::bothWays_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QStringLiteral("gedit /tmp/a.log") << QByteArray("gedit /tmp/a.log");
+    QTest::newRow("kanji") << QStringLiteral("検査") << QByteArray("\x8c\x9f\x8d\xb8");
+    QTest::newRow("hiragana") << QStringLiteral("終わり") << QByteArray("\x8f\x49\x82\xed\x82\xe8");
+    QTest::newRow("NEC special: circled one") << QStringLiteral("①") << QByteArray("\x87\x40");
+    QTest::newRow("fullwidth tilde is 81 60") << QStringLiteral("\uFF5E") << QByteArray("\x81\x60");
+    QTest::newRow("fullwidth minus is 81 7C") << QStringLiteral("－") << QByteArray("\x81\x7c");
+    QTest::newRow("0x5C is the backslash") << QStringLiteral("C:\\LOG") << QByteArray("C:\\LOG");
+    QTest::newRow("control codes map to themselves")
+        << QStringLiteral("\x01\x1a\x1c\x7f\t") << QByteArray("\x01\x1a\x1c\x7f\t");
+    QTest::newRow("halfwidth katakana") << QStringLiteral("ｱｲ") << QByteArray("\xb1\xb2");
+    QTest::newRow("trail byte 0x5C stays in its character")
+        << QStringLiteral("表") << QByteArray("\x95\x5c");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void CodepageTest::bothWays()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(decodeCp932(bytes), text);
+    QByteArray encoded;
+    QVERIFY(encodeCp932(text, &encoded).ok());
+    QCOMPARE(encoded, bytes);
+}
+
+void CodepageTest::invalidBytesDecodeAsReplacement_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lead byte cut off at the end") << QByteArray("ab\x81") << QStringLiteral("ab\uFFFD");
+    QTest::newRow("lead byte before a quote keeps the quote")
+        << QByteArray("\x81\"x") << QStringLiteral("\uFFFD\"x");
+    QTest::newRow("invalid byte in the middle, decoding goes on")
+        << QByteArray("\x8c\x9f\xff\x8d\xb8") << QStringLiteral("検\uFFFD査");
+}
+
+void CodepageTest::invalidBytesDecodeAsReplacement()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(decodeCp932(bytes), text);
+}
+
+void CodepageTest::unrepresentableCharactersAreNamed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("accented latin") << QStringLiteral("café") << QStringLiteral("é");
+    QTest::newRow("emoji outside the BMP") << QStringLiteral("ok😀!") << QStringLiteral("😀");
+    QTest::newRow("replacement character") << QStringLiteral("a\uFFFD") << QStringLiteral("\uFFFD");
+}
+
+void CodepageTest::unrepresentableCharactersAreNamed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bad);
+    QByteArray out("stale");
+    QString named;
+    const korrivel::Status status = encodeCp932(text, &out, &named);
+    QVERIFY(!status.ok());
+    QCOMPARE(named, bad);
+    QVERIFY(status.reason().contains(bad));
+    QVERIFY(out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(CodepageTest)
+#include "tst_codepage.moc"

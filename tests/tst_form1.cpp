@@ -1,0 +1,225 @@
+// The main window: start-up, the command states and the end of the run.
+#include "alert/form2.h"
+#include "monitor/form1.h"
+#include "resources/look.h"
+#include "settings_window/form3.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace korrivel;
+using namespace korrivel::testing;
+
+namespace {
+
+struct Enabled
+{
+    bool settings, start, restart, pause;
+};
+
+Enabled enabledCommands(const Form1 &form)
+{
+    const auto on = [&](const char *name) {
+        return form.findChild<QAction *>(QString::fromLatin1(name))->isEnabled();
+    };
+    return {on("M4"), on("M5"), on("M1"), on("M2")};
+}
+
+void trigger(Form1 &form, const char *name)
+{
+    form.findChild<QAction *>(QString::fromLatin1(name))->trigger();
+}
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { look::registerFontSubstitutes(); }
+    void startUpReadsDataTxtAndShowsReady();
+    void windowMatchesTheLayout();
+    void commandStates_data();
+    void commandStates();
+    void blankItemDoesNothing();
+    void runEnds_data();
+    void runEnds();
+};
+
+void Form1Test::startUpReadsDataTxtAndShowsReady()
+{
+    TempCwd cwd;
+    QVERIFY(writeBytes("data.txt", "\"/tmp/w.log\",\"gedit\",3,\"a\",\"b\",\"c\",\" -\"\r\n"));
+    FakeClock clock;
+    Form1 form(clock);
+
+    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
+    QCOMPARE(Settings.IntervalMinutes, qint16(3));
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
+    for (const char *name : {"Label6", "Label7", "Label8"})
+        QVERIFY2(form.findChild<QLabel *>(name)->text().isEmpty(), name);
+    QVERIFY(!form.findChild<QTimer *>("Timer1")->isActive());
+    const Enabled e = enabledCommands(form);
+    QVERIFY(e.settings && e.start && !e.restart && !e.pause);
+    QVERIFY(form.findChild<QAction *>("M3")->isEnabled());
+}
+
+void Form1Test::windowMatchesTheLayout()
+{
+    TempCwd cwd;
+    FakeClock clock;
+    Form1 form(clock);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Korrivel for Win95"));
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.centralWidget()->size(), QSize(451, 254));
+
+    QStringList captions;
+    for (QAction *action : form.menuBar()->actions()) {
+        captions << action->text();
+        QVERIFY(!action->menu());
+    }
+    QCOMPARE(captions, (QStringList{"スタート", "再スタート", "中断", "設定", QString(46, u' '), "終了"}));
+    QStringList names;
+    for (QAction *action : form.menuBar()->actions())
+        names << action->objectName();
+    QCOMPARE(names, (QStringList{"M5", "M1", "M2", "M4", "D1", "M3"}));
+
+    struct Expect
+    {
+        const char *name;
+        QRect geometry;
+        const char *text;
+        qreal points;
+    };
+    const Expect labels[] = {
+        {"Label1", {8, 24, 209, 33}, "前回チェック時間", 18},
+        {"Label6", {272, 24, 129, 33}, "", 18},
+        {"Label2", {8, 88, 345, 33}, "次回チェックは前回チェックから", 18},
+        {"Label7", {208, 152, 81, 33}, "", 18},
+        {"Label3", {312, 152, 121, 33}, "分後です。", 18},
+        {"Label4", {152, 216, 89, 25}, "経過時間", 14.25},
+        {"Label8", {264, 208, 73, 33}, "", 18},
+        {"Label5", {360, 216, 33, 25}, "秒", 14.25},
+    };
+    for (const Expect &e : labels) {
+        auto *label = form.findChild<QLabel *>(e.name);
+        QVERIFY2(label, e.name);
+        QCOMPARE(label->geometry(), e.geometry);
+        QCOMPARE(label->text(), QString::fromUtf8(e.text));
+        QCOMPARE(label->font().family(), QStringLiteral("ＭＳ Ｐ明朝"));
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pointSizeF(), e.points);
+    }
+}
+
+void Form1Test::commandStates_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<CommandState>("state");
+    QTest::addColumn<bool>("ticking");
+    QTest::newRow("Ready after start-up") << QStringList{} << CommandState::Ready << false;
+    QTest::newRow("Settings gives Configuring") << QStringList{"M4"} << CommandState::Configuring
+                                                << false;
+    QTest::newRow("Start from Ready runs") << QStringList{"M5"} << CommandState::Running << true;
+    QTest::newRow("Start from Configuring runs")
+        << QStringList{"M4", "M5"} << CommandState::Running << true;
+    QTest::newRow("Pause") << QStringList{"M5", "M2"} << CommandState::Paused << false;
+    QTest::newRow("Restart") << QStringList{"M5", "M2", "M1"} << CommandState::Running << true;
+}
+
+void Form1Test::commandStates()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(CommandState, state);
+    QFETCH(bool, ticking);
+    TempCwd cwd;
+    FakeClock clock;
+    Form1 form(clock);
+    for (const QString &name : commands) {
+        auto *action = form.findChild<QAction *>(name);
+        QVERIFY2(action->isEnabled(), qPrintable(name + " is disabled"));
+        action->trigger();
+    }
+    QCOMPARE(form.commandState(), state);
+    QCOMPARE(form.findChild<QTimer *>("Timer1")->isActive(), ticking);
+    if (ticking)
+        QCOMPARE(form.findChild<QTimer *>("Timer1")->interval(), 1000);
+
+    const Enabled e = enabledCommands(form);
+    const Enabled expected[] = {
+        {true, true, false, false},   // Ready
+        {false, true, false, false},  // Configuring
+        {false, false, false, true},  // Running
+        {false, false, true, false},  // Paused
+    };
+    const Enabled &x = expected[int(state)];
+    QCOMPARE(e.settings, x.settings);
+    QCOMPARE(e.start, x.start);
+    QCOMPARE(e.restart, x.restart);
+    QCOMPARE(e.pause, x.pause);
+    QVERIFY(form.findChild<QAction *>("D1")->isEnabled());
+    QVERIFY(form.findChild<QAction *>("M3")->isEnabled());
+}
+
+void Form1Test::blankItemDoesNothing()
+{
+    TempCwd cwd;
+    FakeClock clock;
+    Form1 form(clock);
+    trigger(form, "D1");
+    QCOMPARE(form.commandState(), CommandState::Ready);
+    QVERIFY(!form.findChild<QTimer *>("Timer1")->isActive());
+    QVERIFY(!form.findChild<QWidget *>("Form3"));
+    QVERIFY(!form.findChild<QWidget *>("Form2"));
+}
+
+void Form1Test::runEnds_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Exit command") << false;
+    QTest::newRow("close box of the main window") << true;
+}
+
+void Form1Test::runEnds()
+{
+    QFETCH(bool, closeBox);
+    TempCwd cwd;
+    FakeClock clock;
+    QPointer<QWidget> settingsWindow;
+    QPointer<QWidget> alert;
+    {
+        Form1 form(clock);
+        form.show();
+        trigger(form, "M4");
+        settingsWindow = form.findChild<QWidget *>("Form3");
+        alert = ShowAlert(&form, [] {});
+        QVERIFY(settingsWindow && alert);
+
+        QTimer::singleShot(0, &form, [&] {
+            if (closeBox)
+                form.close();
+            else
+                trigger(form, "M3");
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+    // The other windows go with the main window.
+    QVERIFY(!settingsWindow);
+    QVERIFY(!alert);
+    QVERIFY(!QFile::exists("data.txt")); // nothing is saved
+}
+
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"

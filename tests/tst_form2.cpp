@@ -1,0 +1,283 @@
+// The alert window: what it shows, its keys, and the editor it starts.
+#include "alert/form2.h"
+#include "monitor/form1.h"
+#include "resources/look.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace korrivel;
+using namespace korrivel::testing;
+
+namespace {
+
+// Records each call's arguments, one per line in brackets, to calls.txt beside itself.
+const QByteArray kFakeEditor = "#!/bin/sh\n"
+                               "out=\"$(dirname \"$0\")/calls.txt\"\n"
+                               "{ echo call; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> \"$out\"\n";
+
+bool installScript(const QString &path, const QByteArray &body, bool executable = true)
+{
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    return QDir().mkpath(QFileInfo(path).path()) && writeBytes(path, body) &&
+           QFile::setPermissions(path, permissions);
+}
+
+class AlertFixture
+{
+public:
+    explicit AlertFixture(const QString &editor = QString(), const QString &separator = " ",
+                          const QString &checkFile = QStringLiteral("watched.log"))
+    {
+        SettingsRecord record = defaultSettings();
+        record.CheckFile = checkFile;
+        record.Editor = editor;
+        record.Separator = separator;
+        record.IntervalMinutes = 1;
+        record.DisplayText1 = QStringLiteral("ログが更新されました");
+        record.DisplayText2 = QString();
+        record.DisplayText3 = QStringLiteral("確認してください");
+        writeDataTxt(record);
+        form = std::make_unique<Form1>(clock);
+    }
+
+    // Starts the watch and changes the file so that the 60th tick raises the alert.
+    Form2 *raise()
+    {
+        QFile file(Settings.CheckFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write("a");
+        file.close();
+        form->findChild<QAction *>("M5")->trigger();
+        file.open(QIODevice::Append);
+        file.write("more");
+        file.close();
+        for (int i = 0; i < 60; ++i)
+            form->OnTick();
+        return form->findChild<Form2 *>();
+    }
+
+    QString dir() const { return cwd.path(); }
+    bool ticking() const { return form->findChild<QTimer *>("Timer1")->isActive(); }
+
+    TempCwd cwd;
+    FakeClock clock;
+    std::unique_ptr<Form1> form;
+};
+
+QStringList calls(const QString &dir)
+{
+    const QByteArray bytes = readBytes(dir + "/calls.txt");
+    if (bytes == "<missing>")
+        return {};
+    return QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class Form2Test : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { look::registerFontSubstitutes(); }
+    void showsTheTextsBetweenStars();
+    void focusAndKeys();
+    void showingAgainKeepsTheTexts();
+    void confirmLaunchesTheEditor_data();
+    void confirmLaunchesTheEditor();
+    void confirmTwiceStartsTwoEditors();
+    void failedLaunchIsReported_data();
+    void failedLaunchIsReported();
+};
+
+void Form2Test::showsTheTextsBetweenStars()
+{
+    AlertFixture fixture;
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    QVERIFY(alert->isVisible());
+    QCOMPARE(alert->windowTitle(), QStringLiteral("Caution"));
+    QCOMPARE(alert->size(), QSize(539, 441));
+    QCOMPARE(alert->findChild<QLabel *>("Label1")->text(), QStringLiteral("ログが更新されました"));
+    QCOMPARE(alert->findChild<QLabel *>("Label2")->text(), QString());
+    QCOMPARE(alert->findChild<QLabel *>("Label3")->text(), QStringLiteral("確認してください"));
+    for (const char *name : {"Label4", "Label5", "Label6"}) {
+        auto *stars = alert->findChild<QLabel *>(name);
+        QCOMPARE(stars->text(), QString(16, QChar(0x2605)));
+        QCOMPARE(stars->geometry().width(), 521);
+    }
+    QCOMPARE(alert->findChild<QLabel *>("Label1")->geometry(), QRect(24, 88, 425, 33));
+    QCOMPARE(alert->findChild<QLabel *>("Label2")->geometry(), QRect(64, 144, 425, 33));
+    QCOMPARE(alert->findChild<QLabel *>("Label3")->geometry(), QRect(88, 200, 425, 33));
+    QCOMPARE(alert->findChild<QPushButton *>("Command1")->text(), QStringLiteral("確認"));
+    QCOMPARE(alert->findChild<QPushButton *>("Command2")->text(), QStringLiteral("終了"));
+}
+
+void Form2Test::focusAndKeys()
+{
+    AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
+    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    auto *dismiss = alert->findChild<QPushButton *>("Command2");
+    QCOMPARE(alert->focusWidget(), confirm);
+    QCOMPARE(confirm->nextInFocusChain(), dismiss);
+    QVERIFY(!confirm->isDefault() && !dismiss->isDefault());
+    for (QLabel *label : alert->findChildren<QLabel *>())
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+
+    // Esc is no cancel button: the alert stays.
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Escape);
+    QVERIFY(alert->isVisible());
+
+    // A key pressed right after the alert opens presses 確認.
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
+    QVERIFY(alert->isVisible());
+    QVERIFY(!fixture.ticking());
+
+    QTest::keyClick(alert->focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(calls(fixture.dir() + "/ed").size(), 4);
+
+    // Space on the focused 終了 resumes the watch and closes the alert.
+    dismiss->setFocus();
+    QTest::keyClick(dismiss, Qt::Key_Space);
+    QVERIFY(fixture.ticking());
+    QVERIFY(!alert->isVisible());
+}
+
+void Form2Test::showingAgainKeepsTheTexts()
+{
+    AlertFixture fixture;
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    Settings.DisplayText1 = QStringLiteral("新しい文");
+
+    // Pause and Restart while the alert is open, then another change.
+    fixture.form->findChild<QAction *>("M2")->trigger();
+    fixture.form->findChild<QAction *>("M1")->trigger();
+    QVERIFY(fixture.ticking());
+    QVERIFY(writeBytes(Settings.CheckFile, "different length"));
+    for (int i = 0; i < 60; ++i)
+        fixture.form->OnTick();
+    QCOMPARE(fixture.form->findChildren<Form2 *>().size(), 1);
+    QCOMPARE(fixture.form->findChild<Form2 *>(), alert);
+    QCOMPARE(alert->findChild<QLabel *>("Label1")->text(), QStringLiteral("ログが更新されました"));
+}
+
+void Form2Test::confirmLaunchesTheEditor_data()
+{
+    QTest::addColumn<QString>("editorPath"); // relative to the test folder
+    QTest::addColumn<QString>("editorArguments");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("checkFile");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("blank separator") << "ed/fake-ed" << "" << " " << "watched.log"
+                                     << QStringList{"[watched.log]"};
+    QTest::newRow("hyphen separator") << "ed/fake-ed" << "" << " -" << "watched.log"
+                                      << QStringList{"[-watched.log]"};
+    QTest::newRow("solidus separator") << "ed/fake-ed" << "" << " /" << "watched.log"
+                                       << QStringList{"[/watched.log]"};
+    QTest::newRow("editor path with spaces, typed unquoted, with arguments of its own")
+        << "my editors/fake ed" << " --line 1" << " " << "watched.log"
+        << QStringList{"[--line]", "[1]", "[watched.log]"};
+    QTest::newRow("file name with shell characters reaches the editor as text")
+        << "ed/fake-ed" << "" << " " << "a;touch pwned|b&$(touch pwned2)`touch pwned3`\"'.log"
+        << QStringList{"[a;touch pwned|b&$(touch pwned2)`touch pwned3`\"'.log]"};
+}
+
+void Form2Test::confirmLaunchesTheEditor()
+{
+    QFETCH(QString, editorPath);
+    QFETCH(QString, editorArguments);
+    QFETCH(QString, separator);
+    QFETCH(QString, checkFile);
+    QFETCH(QStringList, arguments);
+
+    AlertFixture fixture(QString(), separator, checkFile);
+    const QString absoluteEditor = fixture.dir() + "/" + editorPath;
+    QVERIFY(installScript(absoluteEditor, kFakeEditor));
+    Settings.Editor = absoluteEditor + editorArguments;
+    ComposeEditorCommand();
+
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    alert->findChild<QPushButton *>("Command1")->click();
+    const QString recordDir = QFileInfo(absoluteEditor).path();
+    QTRY_COMPARE(calls(recordDir), QStringList{"call"} + arguments);
+    QVERIFY(alert->isVisible());
+    QVERIFY(!fixture.ticking());
+    for (const char *name : {"pwned", "pwned2", "pwned3"})
+        QVERIFY2(!QFile::exists(fixture.dir() + "/" + name), name);
+}
+
+void Form2Test::confirmTwiceStartsTwoEditors()
+{
+    AlertFixture fixture;
+    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
+    Settings.Editor = fixture.dir() + "/ed/fake-ed";
+    ComposeEditorCommand();
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    confirm->click();
+    confirm->click();
+    QTRY_COMPARE(calls(fixture.dir() + "/ed"),
+                 (QStringList{"call", "[watched.log]", "call", "[watched.log]"}));
+    QVERIFY(alert->isVisible());
+}
+
+void Form2Test::failedLaunchIsReported_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<bool>("install");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty editor") << "" << false << false << QByteArray();
+    QTest::newRow("no such program") << "/no/such/editor" << false << false << QByteArray();
+    QTest::newRow("not executable") << "ed/fake-ed" << true << false << kFakeEditor;
+    QTest::newRow("interpreter missing") << "ed/fake-ed" << true << true
+                                         << QByteArray("#!/no/such/interpreter\n");
+}
+
+void Form2Test::failedLaunchIsReported()
+{
+    QFETCH(QString, editor);
+    QFETCH(bool, install);
+    QFETCH(bool, executable);
+    QFETCH(QByteArray, body);
+    AlertFixture fixture;
+    if (install) {
+        QVERIFY(installScript(fixture.dir() + "/" + editor, body, executable));
+        editor = fixture.dir() + "/" + editor;
+    }
+    Settings.Editor = editor;
+    ComposeEditorCommand();
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    alert->findChild<QPushButton *>("Command1")->click();
+
+    auto *box = alert->findChild<QMessageBox *>("launchFailure");
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY2(box->text().contains(Settings.EditorCommand), qPrintable(box->text()));
+    QVERIFY(box->text().contains(QStringLiteral("起動できませんでした")));
+    QVERIFY(alert->isVisible());
+    QVERIFY(!fixture.ticking());
+    box->accept();
+    QVERIFY(alert->isVisible());
+}
+
+QTEST_MAIN(Form2Test)
+#include "tst_form2.moc"

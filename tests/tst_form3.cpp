@@ -1,0 +1,303 @@
+// The settings window: filling, the option buttons, ＯＫ and キャンセル, and the refusals.
+#include "monitor/form1.h"
+#include "resources/look.h"
+#include "settings_window/form3.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace korrivel;
+using namespace korrivel::testing;
+
+namespace {
+
+const QByteArray kStored = "\"/tmp/w.log\",\"gedit\",5,\"" + QByteArray("\x8c\x9f\x8d\xb8") +
+                           "\",\"\",\"end\",\" -\"\r\n";
+
+class SettingsFixture
+{
+public:
+    explicit SettingsFixture(const QByteArray &dataTxt = kStored)
+    {
+        if (!dataTxt.isNull())
+            writeBytes("data.txt", dataTxt);
+        form = std::make_unique<Form1>(clock);
+        form->findChild<QAction *>("M4")->trigger();
+        window = form->findChild<Form3 *>();
+    }
+
+    QLineEdit *text(const char *name) const { return window->findChild<QLineEdit *>(name); }
+    QRadioButton *option(const char *name) const { return window->findChild<QRadioButton *>(name); }
+    void ok() const { window->findChild<QPushButton *>("Command1")->click(); }
+    void cancel() const { window->findChild<QPushButton *>("Command2")->click(); }
+    QString label7() const { return form->findChild<QLabel *>("Label7")->text(); }
+    bool open() const { return window && window->isVisible(); }
+
+    TempCwd cwd;
+    FakeClock clock;
+    std::unique_ptr<Form1> form;
+    Form3 *window = nullptr;
+};
+
+} // namespace
+
+class Form3Test : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { look::registerFontSubstitutes(); }
+    void opensFilledFromSettings();
+    void okSavesTheEditedSettings();
+    void okWithoutTouchingTheOptionsKeepsTheSeparator();
+    void optionTakesEffectAtOnceButTheCommandWaitsForOk();
+    void cancelAfterMarkingAnOptionSavesNothing();
+    void typedIntervalIsShownAsTyped();
+    void okAfterStartComparesAgainstTheOldLength();
+    void refusalsChangeNothing_data();
+    void refusalsChangeNothing();
+    void saveFailureKeepsTheWindowAndTheFile_data();
+    void saveFailureKeepsTheWindowAndTheFile();
+    void focusAndTabOrder();
+    void enterAndEscapeDoNothing();
+};
+
+void Form3Test::opensFilledFromSettings()
+{
+    SettingsFixture f;
+    QVERIFY(f.open());
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Option"));
+    QCOMPARE(f.window->size(), QSize(537, 380));
+    QCOMPARE(f.text("Text1")->text(), QStringLiteral("/tmp/w.log"));
+    QCOMPARE(f.text("Text2")->text(), QStringLiteral("5"));
+    QCOMPARE(f.text("Text3")->text(), QStringLiteral("gedit"));
+    QCOMPARE(f.text("Text4")->text(), QStringLiteral("検査"));
+    QCOMPARE(f.text("Text5")->text(), QString());
+    QCOMPARE(f.text("Text6")->text(), QStringLiteral("end"));
+    QVERIFY(f.text("Text2")->alignment() & Qt::AlignRight);
+    QVERIFY(f.text("Text1")->alignment() & Qt::AlignLeft);
+    QVERIFY(f.text("Text1")->maxLength() > 1'000'000);
+    // Option1 is marked whatever Separator holds, and opening leaves Separator alone.
+    QVERIFY(f.option("Option1")->isChecked());
+    QVERIFY(!f.option("Option2")->isChecked() && !f.option("Option3")->isChecked());
+    QCOMPARE(Settings.Separator, QStringLiteral(" -"));
+    QCOMPARE(f.window->findChild<QGroupBox *>("Frame1")->title(),
+             QStringLiteral("エディターにファイルを渡すときのオプション"));
+    QCOMPARE(f.option("Option2")->parentWidget()->objectName(), QStringLiteral("Frame1"));
+    QCOMPARE(f.option("Option3")->geometry(), QRect(336, 24, 121, 25));
+    QCOMPARE(f.form->commandState(), CommandState::Configuring);
+}
+
+void Form3Test::okSavesTheEditedSettings()
+{
+    SettingsFixture f;
+    f.text("Text1")->setText(QStringLiteral("/var/log/new.log"));
+    f.text("Text2")->setText(QStringLiteral("2.5"));
+    f.text("Text3")->setText(QStringLiteral("/opt/my editor/ed"));
+    f.text("Text4")->setText(QStringLiteral("警告"));
+    f.text("Text5")->setText(QStringLiteral("say \"hi\""));
+    f.text("Text6")->setText(QString());
+    f.option("Option3")->click();
+    f.ok();
+
+    QVERIFY(!f.open());
+    QCOMPARE(readBytes("data.txt"), QByteArray("\"/var/log/new.log\",\"/opt/my editor/ed\",2,\"") +
+                                        cp932("警告") +
+                                        "\",\"say \"\"hi\"\"\",\"\",\" /\"\r\n");
+    QCOMPARE(Settings.IntervalMinutes, qint16(2));
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("/opt/my editor/ed //var/log/new.log"));
+    QCOMPARE(f.label7(), QStringLiteral("2.5"));
+    // Settings stays disabled once the window has closed.
+    QVERIFY(!f.form->findChild<QAction *>("M4")->isEnabled());
+    QVERIFY(f.form->findChild<QAction *>("M5")->isEnabled());
+}
+
+void Form3Test::okWithoutTouchingTheOptionsKeepsTheSeparator()
+{
+    SettingsFixture f;
+    QVERIFY(f.option("Option1")->isChecked());
+    f.ok();
+    QCOMPARE(readBytes("data.txt"), kStored);
+}
+
+void Form3Test::optionTakesEffectAtOnceButTheCommandWaitsForOk()
+{
+    SettingsFixture f;
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
+    f.option("Option1")->click();
+    QCOMPARE(Settings.Separator, QStringLiteral(" "));
+    f.option("Option3")->click();
+    QCOMPARE(Settings.Separator, QStringLiteral(" /"));
+    QVERIFY(!f.option("Option1")->isChecked());
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
+    QCOMPARE(readBytes("data.txt"), kStored);
+    f.ok();
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit //tmp/w.log"));
+}
+
+void Form3Test::cancelAfterMarkingAnOptionSavesNothing()
+{
+    SettingsFixture f;
+    f.text("Text1")->setText(QStringLiteral("/elsewhere"));
+    f.option("Option3")->click();
+    f.cancel();
+    QVERIFY(!f.open());
+    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
+    QCOMPARE(Settings.Separator, QStringLiteral(" /")); // taken in memory, not saved
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
+}
+
+void Form3Test::typedIntervalIsShownAsTyped()
+{
+    SettingsFixture f;
+    f.text("Text2")->setText(QStringLiteral("10分"));
+    f.ok();
+    QCOMPARE(f.label7(), QStringLiteral("10分"));
+    QCOMPARE(Settings.IntervalMinutes, qint16(10));
+    f.form->findChild<QAction *>("M5")->trigger();
+    QCOMPARE(f.label7(), QStringLiteral("10"));
+}
+
+void Form3Test::okAfterStartComparesAgainstTheOldLength()
+{
+    SettingsFixture f(QByteArray("\"old.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n"));
+    QVERIFY(writeBytes("old.log", QByteArray(10, 'o')));
+    QVERIFY(writeBytes("new.log", QByteArray(20, 'n')));
+    f.form->findChild<QAction *>("M5")->trigger(); // Start while the window is open
+    f.text("Text1")->setText(QStringLiteral("new.log"));
+    f.text("Text2")->setText(QStringLiteral("30"));
+    f.ok();
+    QCOMPARE(MonitorState.TargetTicks, 60); // set at Start, kept
+    for (int i = 0; i < 60; ++i)
+        f.form->OnTick();
+    QVERIFY(f.form->findChild<QWidget *>("Form2"));
+    QCOMPARE(MonitorState.BaseLength, FileLength(20));
+}
+
+void Form3Test::refusalsChangeNothing_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named"); // what the message must name
+    QTest::newRow("interval above the range") << "Text2" << "40000" << "チェック間隔";
+    QTest::newRow("interval below the range") << "Text2" << "-40000" << "チェック間隔";
+    QTest::newRow("accented letter in the file name") << "Text1" << "/tmp/é.log" << "チェックファイル";
+    QTest::newRow("emoji in a display text") << "Text4" << "alarm 🔔" << "表示文字列（１）";
+    QTest::newRow("letter outside code page 932 in the editor") << "Text3" << "ẽd" << "使用するエディタ";
+}
+
+void Form3Test::refusalsChangeNothing()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    SettingsFixture f;
+    const SettingsRecord before = Settings;
+    f.text(qPrintable(box))->setText(typed);
+    f.ok();
+
+    QVERIFY(f.open());
+    QCOMPARE(f.text(qPrintable(box))->text(), typed);
+    auto *message = f.window->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains(named), qPrintable(message->text()));
+    QCOMPARE(Settings, before);
+    QCOMPARE(f.label7(), QString());
+    QCOMPARE(readBytes("data.txt"), kStored);
+}
+
+void Form3Test::saveFailureKeepsTheWindowAndTheFile_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("full disk") << true;
+    QTest::newRow("read-only folder") << false;
+}
+
+void Form3Test::saveFailureKeepsTheWindowAndTheFile()
+{
+    QFETCH(bool, fullDisk);
+    if (!fullDisk && geteuid() == 0)
+        QSKIP("running as root, where folder permissions do not bite; the platform test covers "
+              "an unwritable folder as another user");
+    SettingsFixture f;
+    f.text("Text1")->setText(QStringLiteral("/tmp/other.log"));
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (fullDisk) {
+        rlimit tiny = saved;
+        tiny.rlim_cur = 8;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    } else {
+        QVERIFY(QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner));
+    }
+    f.ok();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(f.open());
+    auto *message = f.window->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains(QStringLiteral("data.txt を保存できませんでした")),
+             qPrintable(message->text()));
+    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/other.log")); // taken; save again or cancel
+
+    message->accept();
+    f.ok();
+    QVERIFY(!f.open());
+    QVERIFY(readBytes("data.txt").startsWith("\"/tmp/other.log\""));
+}
+
+void Form3Test::focusAndTabOrder()
+{
+    SettingsFixture f;
+    QApplication::setActiveWindow(f.window);
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    QCOMPARE(QApplication::focusWidget(), f.text("Text1"));
+
+    QStringList visited;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    // The option group takes one stop, at its marked button.
+    QCOMPARE(visited, (QStringList{"Text2", "Text3", "Text4", "Text5", "Text6", "Option1",
+                                   "Command1", "Command2", "Text1"}));
+}
+
+void Form3Test::enterAndEscapeDoNothing()
+{
+    SettingsFixture f;
+    QApplication::setActiveWindow(f.window);
+    QVERIFY(QTest::qWaitForWindowActive(f.window));
+    f.text("Text1")->setText(QStringLiteral("/tmp/typed.log"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+        QTest::keyClick(f.text("Text1"), key);
+    QVERIFY(f.open());
+    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(f.text("Text1")->text(), QStringLiteral("/tmp/typed.log"));
+
+    // On a focused button Enter does press it.
+    auto *cancel = f.window->findChild<QPushButton *>("Command2");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    QVERIFY(!f.open());
+}
+
+QTEST_MAIN(Form3Test)
+#include "tst_form3.moc"
