@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Usage: run-fuzzer.sh FUZZER SECONDS. Fails on a crash, a leak, a slow unit or too much memory.
+set -euo pipefail
+fuzzer=$1
+seconds=$2
+here=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$here"/fuzz/corpus/* "$work/"
+mkdir -p "$here/build-fuzz/artifacts"
+ASAN_OPTIONS=detect_leaks=1 "$fuzzer" "$work" \
+    -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$here/build-fuzz/artifacts/"
