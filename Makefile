@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test sanitize fuzz bench format
+.PHONY: deps configure build run test sanitize fuzz bench screenshots format
 
 deps:
 	@tools/install-deps.sh
@@ -32,6 +32,10 @@ fuzz: deps
 
 bench: build
 	bench/check_cost.sh build
+
+# Renders the three windows on docs/sample-data.txt to docs/form1.png, form2.png, form3.png.
+screenshots: build
+	build/tools/screenshots/screenshots docs/sample-data.txt docs
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

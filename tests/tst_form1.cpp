@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -115,6 +116,8 @@ void Form1Test::windowMatchesTheLayout()
         QCOMPARE(label->geometry(), e.geometry);
         QCOMPARE(label->text(), QString::fromUtf8(e.text));
         QCOMPARE(label->font().family(), QStringLiteral("ＭＳ Ｐ明朝"));
+        // Drawn in IPA's proportional Mincho, the installed stand-in, not in a fallback face.
+        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("IPAPMincho"));
         QVERIFY(label->font().bold());
         QCOMPARE(label->font().pointSizeF(), e.points);
     }

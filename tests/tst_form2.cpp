@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -118,6 +119,8 @@ void Form2Test::showsTheTextsBetweenStars()
     QCOMPARE(alert->findChild<QLabel *>("Label1")->geometry(), QRect(24, 88, 425, 33));
     QCOMPARE(alert->findChild<QLabel *>("Label2")->geometry(), QRect(64, 144, 425, 33));
     QCOMPARE(alert->findChild<QLabel *>("Label3")->geometry(), QRect(88, 200, 425, 33));
+    QCOMPARE(QFontInfo(alert->findChild<QLabel *>("Label1")->font()).family(),
+             QStringLiteral("IPAMincho"));
     QCOMPARE(alert->findChild<QPushButton *>("Command1")->text(), QStringLiteral("確認"));
     QCOMPARE(alert->findChild<QPushButton *>("Command2")->text(), QStringLiteral("終了"));
 }

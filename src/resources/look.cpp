@@ -46,7 +46,8 @@ QFont minchoFont(const QString &family, qreal points, bool bold)
 void setBackground(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
+    // Buttons fill with the Button role, other widgets with Window.
+    palette.setColor(widget->backgroundRole(), colour);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

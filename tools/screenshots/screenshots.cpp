@@ -1,0 +1,84 @@
+// Usage: screenshots SAMPLE_DATA_TXT OUT_DIR. Opens the three windows on the sample settings,
+// the way a user would reach them, and saves each as OUT_DIR/form1.png, form2.png, form3.png.
+#include "alert/form2.h"
+#include "monitor/form1.h"
+#include "monitor/monitor_state.h"
+#include "resources/look.h"
+#include "settings/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace korrivel;
+
+namespace {
+
+class SampleClock final : public platform::Clock
+{
+public:
+    QTime currentTime() const override { return QTime(9, 5); }
+};
+
+bool save(QWidget *window, const QString &path)
+{
+    window->show();
+    QApplication::processEvents();
+    if (!window->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: screenshots SAMPLE_DATA_TXT OUT_DIR\n");
+        return 2;
+    }
+    look::registerFontSubstitutes();
+    const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    QTemporaryDir cwd;
+    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), cwd.filePath("data.txt")) ||
+        !QDir::setCurrent(cwd.path()))
+        return 1;
+    QFile watched(cwd.filePath("watched.log"));
+    if (!watched.open(QIODevice::WriteOnly))
+        return 1;
+
+    SampleClock clock;
+    Form1 form(clock);
+    Settings.CheckFile = watched.fileName();
+    form.findChild<QAction *>("M5")->trigger();
+    for (int i = 0; i < 42; ++i)
+        form.OnTick();
+    bool ok = save(&form, out + "/form1.png");
+
+    watched.write("grown");
+    watched.flush();
+    MonitorState.TickCount = MonitorState.TargetTicks - 1;
+    form.OnTick();
+    if (auto *alert = form.findChild<Form2 *>())
+        ok = save(alert, out + "/form2.png") && ok;
+    else
+        ok = false;
+
+    // The settings window, as 設定 opens it in a fresh run.
+    Form1 fresh(clock);
+    fresh.findChild<QAction *>("M4")->trigger();
+    if (auto *settings = fresh.findChild<QWidget *>("Form3"))
+        ok = save(settings, out + "/form3.png") && ok;
+    else
+        ok = false;
+    return ok ? 0 : 1;
+}
