@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test sanitize fuzz bench screenshots format
+.PHONY: deps configure build run test sanitize fuzz bench screenshots package format
 
 deps:
 	@tools/install-deps.sh
@@ -36,6 +36,11 @@ bench: build
 # Renders the three windows on docs/sample-data.txt to docs/form1.png, form2.png, form3.png.
 screenshots: build
 	build/tools/screenshots/screenshots docs/sample-data.txt docs
+
+# A .deb of the program, its menu entry and icon; checked by tools/check-package.sh.
+package: build
+	cd build && cpack
+	tools/check-package.sh build/korrivel_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
