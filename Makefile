@@ -32,6 +32,7 @@ fuzz: deps
 
 bench: build
 	bench/check_cost.sh build
+	bench/startup.sh build
 
 # Renders the three windows on docs/sample-data.txt to docs/form1.png, form2.png, form3.png.
 screenshots: build

@@ -36,6 +36,8 @@ Form1::Form1(platform::Clock &clock, QWidget *parent) : QMainWindow(parent), m_c
 
     QMenuBar *bar = menuBar();
     bar->setNativeMenuBar(false);
+    // The whole window is drawn in the proportional Mincho face, its commands included.
+    bar->setFont(look::minchoFont(look::kProportionalMincho, bar->font().pointSizeF(), false));
     M5 = addCommand(bar, "M5", QStringLiteral("スタート"));
     M1 = addCommand(bar, "M1", QStringLiteral("再スタート"));
     M2 = addCommand(bar, "M2", QStringLiteral("中断"));
