@@ -12,7 +12,8 @@ int main(int argc, char *argv[])
     const bool japanese = argc > 1 && QByteArray(argv[1]) == "--japanese";
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Minimal Qt"));
-    auto *label = new QLabel(japanese ? QStringLiteral("前回チェック時間") : QStringLiteral("Hello"));
+    auto *label =
+        new QLabel(japanese ? QStringLiteral("前回チェック時間") : QStringLiteral("Hello"));
     if (japanese) {
         const QFont mincho(QStringLiteral("IPAPMincho"), 18);
         window.menuBar()->setFont(QFont(QStringLiteral("IPAPMincho")));

@@ -213,7 +213,8 @@ void CheckCycleTest::lengthsBeyondSixteenBits_data()
     QTest::addColumn<qint64>("to");
     QTest::newRow("growing past 32767 bytes") << qint64(32000) << qint64(33000);
     QTest::newRow("growing by exactly 65536 bytes") << qint64(1000) << qint64(1000 + 65536);
-    QTest::newRow("growing by exactly 4 GiB, sparse") << qint64(10) << (qint64(10) + (qint64(1) << 32));
+    QTest::newRow("growing by exactly 4 GiB, sparse")
+        << qint64(10) << (qint64(10) + (qint64(1) << 32));
     QTest::newRow("shrinking from over 4 GiB") << (qint64(5) << 30) << qint64(5);
 }
 

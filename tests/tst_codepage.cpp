@@ -49,7 +49,8 @@ void CodepageTest::invalidBytesDecodeAsReplacement_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("lead byte cut off at the end") << QByteArray("ab\x81") << QStringLiteral("ab\uFFFD");
+    QTest::newRow("lead byte cut off at the end")
+        << QByteArray("ab\x81") << QStringLiteral("ab\uFFFD");
     QTest::newRow("lead byte before a quote keeps the quote")
         << QByteArray("\x81\"x") << QStringLiteral("\uFFFD\"x");
     QTest::newRow("invalid byte in the middle, decoding goes on")

@@ -106,9 +106,9 @@ void FilesTest::unwritableFolderFailsWithAReason()
     TempCwd cwd;
     const QString target = cwd.filePath("data.txt");
     QVERIFY(writeBytes(target, "old"));
-    QVERIFY(QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                  QFile::ExeGroup | QFile::ReadOther |
-                                                  QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
                                               QFile::WriteOther | QFile::ReadGroup));
 
@@ -118,7 +118,8 @@ void FilesTest::unwritableFolderFailsWithAReason()
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty())
             QSKIP("running as root without setpriv: cannot test an unwritable folder");
-        command = QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+        command =
+            QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
     }
     QProcess helper;
     helper.start(command.takeFirst(), command);

@@ -87,7 +87,8 @@ void Form1Test::windowMatchesTheLayout()
         captions << action->text();
         QVERIFY(!action->menu());
     }
-    QCOMPARE(captions, (QStringList{"スタート", "再スタート", "中断", "設定", QString(46, u' '), "終了"}));
+    QCOMPARE(captions,
+             (QStringList{"スタート", "再スタート", "中断", "設定", QString(46, u' '), "終了"}));
     QStringList names;
     for (QAction *action : form.menuBar()->actions())
         names << action->objectName();
@@ -129,8 +130,8 @@ void Form1Test::commandStates_data()
     QTest::addColumn<CommandState>("state");
     QTest::addColumn<bool>("ticking");
     QTest::newRow("Ready after start-up") << QStringList{} << CommandState::Ready << false;
-    QTest::newRow("Settings gives Configuring") << QStringList{"M4"} << CommandState::Configuring
-                                                << false;
+    QTest::newRow("Settings gives Configuring")
+        << QStringList{"M4"} << CommandState::Configuring << false;
     QTest::newRow("Start from Ready runs") << QStringList{"M5"} << CommandState::Running << true;
     QTest::newRow("Start from Configuring runs")
         << QStringList{"M4", "M5"} << CommandState::Running << true;
@@ -158,10 +159,10 @@ void Form1Test::commandStates()
 
     const Enabled e = enabledCommands(form);
     const Enabled expected[] = {
-        {true, true, false, false},   // Ready
-        {false, true, false, false},  // Configuring
-        {false, false, false, true},  // Running
-        {false, false, true, false},  // Paused
+        {true, true, false, false},  // Ready
+        {false, true, false, false}, // Configuring
+        {false, false, false, true}, // Running
+        {false, false, true, false}, // Paused
     };
     const Enabled &x = expected[int(state)];
     QCOMPARE(e.settings, x.settings);

@@ -19,9 +19,10 @@ using namespace korrivel::testing;
 namespace {
 
 // Records each call's arguments, one per line in brackets, to calls.txt beside itself.
-const QByteArray kFakeEditor = "#!/bin/sh\n"
-                               "out=\"$(dirname \"$0\")/calls.txt\"\n"
-                               "{ echo call; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> \"$out\"\n";
+const QByteArray kFakeEditor =
+    "#!/bin/sh\n"
+    "out=\"$(dirname \"$0\")/calls.txt\"\n"
+    "{ echo call; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> \"$out\"\n";
 
 bool installScript(const QString &path, const QByteArray &body, bool executable = true)
 {
@@ -186,17 +187,28 @@ void Form2Test::confirmLaunchesTheEditor_data()
     QTest::addColumn<QString>("checkFile");
     QTest::addColumn<QStringList>("arguments");
 
-    QTest::newRow("blank separator") << "ed/fake-ed" << "" << " " << "watched.log"
-                                     << QStringList{"[watched.log]"};
-    QTest::newRow("hyphen separator") << "ed/fake-ed" << "" << " -" << "watched.log"
-                                      << QStringList{"[-watched.log]"};
-    QTest::newRow("solidus separator") << "ed/fake-ed" << "" << " /" << "watched.log"
-                                       << QStringList{"[/watched.log]"};
+    QTest::newRow("blank separator") << "ed/fake-ed"
+                                     << ""
+                                     << " "
+                                     << "watched.log" << QStringList{"[watched.log]"};
+    QTest::newRow("hyphen separator") << "ed/fake-ed"
+                                      << ""
+                                      << " -"
+                                      << "watched.log" << QStringList{"[-watched.log]"};
+    QTest::newRow("solidus separator") << "ed/fake-ed"
+                                       << ""
+                                       << " /"
+                                       << "watched.log" << QStringList{"[/watched.log]"};
     QTest::newRow("editor path with spaces, typed unquoted, with arguments of its own")
-        << "my editors/fake ed" << " --line 1" << " " << "watched.log"
-        << QStringList{"[--line]", "[1]", "[watched.log]"};
+        << "my editors/fake ed"
+        << " --line 1"
+        << " "
+        << "watched.log" << QStringList{"[--line]", "[1]", "[watched.log]"};
     QTest::newRow("file name with shell characters reaches the editor as text")
-        << "ed/fake-ed" << "" << " " << "a;touch pwned|b&$(touch pwned2)`touch pwned3`\"'.log"
+        << "ed/fake-ed"
+        << ""
+        << " "
+        << "a;touch pwned|b&$(touch pwned2)`touch pwned3`\"'.log"
         << QStringList{"[a;touch pwned|b&$(touch pwned2)`touch pwned3`\"'.log]"};
 }
 
@@ -250,8 +262,8 @@ void Form2Test::failedLaunchIsReported_data()
     QTest::newRow("empty editor") << "" << false << false << QByteArray();
     QTest::newRow("no such program") << "/no/such/editor" << false << false << QByteArray();
     QTest::newRow("not executable") << "ed/fake-ed" << true << false << kFakeEditor;
-    QTest::newRow("interpreter missing") << "ed/fake-ed" << true << true
-                                         << QByteArray("#!/no/such/interpreter\n");
+    QTest::newRow("interpreter missing")
+        << "ed/fake-ed" << true << true << QByteArray("#!/no/such/interpreter\n");
 }
 
 void Form2Test::failedLaunchIsReported()

@@ -23,8 +23,8 @@ using namespace korrivel::testing;
 
 namespace {
 
-const QByteArray kStored = "\"/tmp/w.log\",\"gedit\",5,\"" + QByteArray("\x8c\x9f\x8d\xb8") +
-                           "\",\"\",\"end\",\" -\"\r\n";
+const QByteArray kStored =
+    "\"/tmp/w.log\",\"gedit\",5,\"" + QByteArray("\x8c\x9f\x8d\xb8") + "\",\"\",\"end\",\" -\"\r\n";
 
 class SettingsFixture
 {
@@ -113,8 +113,7 @@ void Form3Test::okSavesTheEditedSettings()
 
     QVERIFY(!f.open());
     QCOMPARE(readBytes("data.txt"), QByteArray("\"/var/log/new.log\",\"/opt/my editor/ed\",2,\"") +
-                                        cp932("警告") +
-                                        "\",\"say \"\"hi\"\"\",\"\",\" /\"\r\n");
+                                        cp932("警告") + "\",\"say \"\"hi\"\"\",\"\",\" /\"\r\n");
     QCOMPARE(Settings.IntervalMinutes, qint16(2));
     QCOMPARE(Settings.EditorCommand, QStringLiteral("/opt/my editor/ed //var/log/new.log"));
     QCOMPARE(f.label7(), QStringLiteral("2.5"));
@@ -191,11 +190,21 @@ void Form3Test::refusalsChangeNothing_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("named"); // what the message must name
-    QTest::newRow("interval above the range") << "Text2" << "40000" << "チェック間隔";
-    QTest::newRow("interval below the range") << "Text2" << "-40000" << "チェック間隔";
-    QTest::newRow("accented letter in the file name") << "Text1" << "/tmp/é.log" << "チェックファイル";
-    QTest::newRow("emoji in a display text") << "Text4" << "alarm 🔔" << "表示文字列（１）";
-    QTest::newRow("letter outside code page 932 in the editor") << "Text3" << "ẽd" << "使用するエディタ";
+    QTest::newRow("interval above the range") << "Text2"
+                                              << "40000"
+                                              << "チェック間隔";
+    QTest::newRow("interval below the range") << "Text2"
+                                              << "-40000"
+                                              << "チェック間隔";
+    QTest::newRow("accented letter in the file name") << "Text1"
+                                                      << "/tmp/é.log"
+                                                      << "チェックファイル";
+    QTest::newRow("emoji in a display text") << "Text4"
+                                             << "alarm 🔔"
+                                             << "表示文字列（１）";
+    QTest::newRow("letter outside code page 932 in the editor") << "Text3"
+                                                                << "ẽd"
+                                                                << "使用するエディタ";
 }
 
 void Form3Test::refusalsChangeNothing()

@@ -10,8 +10,8 @@ using namespace korrivel::testing;
 namespace {
 
 bool makeExecutable(const QString &path, QFile::Permissions permissions = QFile::ReadOwner |
-                                                                         QFile::WriteOwner |
-                                                                         QFile::ExeOwner)
+                                                                          QFile::WriteOwner |
+                                                                          QFile::ExeOwner)
 {
     return writeBytes(path, "#!/bin/sh\nexit 0\n") && QFile::setPermissions(path, permissions);
 }
@@ -66,36 +66,42 @@ void LauncherTest::plan_data()
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("program on PATH, blank separator")
-        << "fake-ed /tmp/a.log" << "/tmp/a.log" << d + "/bin/fake-ed" << QStringList{"/tmp/a.log"};
+        << "fake-ed /tmp/a.log"
+        << "/tmp/a.log" << d + "/bin/fake-ed" << QStringList{"/tmp/a.log"};
     QTest::newRow("hyphen separator glues the file to the hyphen")
-        << "fake-ed -/tmp/a.log" << "/tmp/a.log" << d + "/bin/fake-ed" << QStringList{"-/tmp/a.log"};
+        << "fake-ed -/tmp/a.log"
+        << "/tmp/a.log" << d + "/bin/fake-ed" << QStringList{"-/tmp/a.log"};
     QTest::newRow("solidus separator")
-        << "fake-ed /C:\\LOG\\A.TXT" << "C:\\LOG\\A.TXT" << d + "/bin/fake-ed"
-        << QStringList{"/C:\\LOG\\A.TXT"};
+        << "fake-ed /C:\\LOG\\A.TXT"
+        << "C:\\LOG\\A.TXT" << d + "/bin/fake-ed" << QStringList{"/C:\\LOG\\A.TXT"};
     QTest::newRow("editor arguments of its own")
-        << "fake-ed --line 3  \"two words\" /tmp/a.log" << "/tmp/a.log" << d + "/bin/fake-ed"
+        << "fake-ed --line 3  \"two words\" /tmp/a.log"
+        << "/tmp/a.log" << d + "/bin/fake-ed"
         << QStringList{"--line", "3", "two words", "/tmp/a.log"};
     QTest::newRow("absolute editor path")
-        << d + "/plain-ed /tmp/a.log" << "/tmp/a.log" << d + "/plain-ed" << QStringList{"/tmp/a.log"};
+        << d + "/plain-ed /tmp/a.log"
+        << "/tmp/a.log" << d + "/plain-ed" << QStringList{"/tmp/a.log"};
     QTest::newRow("editor path with spaces, unquoted")
-        << d + "/my editor/ed -n /tmp/a.log" << "/tmp/a.log" << d + "/my editor/ed"
-        << QStringList{"-n", "/tmp/a.log"};
+        << d + "/my editor/ed -n /tmp/a.log"
+        << "/tmp/a.log" << d + "/my editor/ed" << QStringList{"-n", "/tmp/a.log"};
     QTest::newRow("editor path with two spaces, unquoted: shortest run that is a program")
-        << d + "/my editor/ed2 x /tmp/a.log" << "/tmp/a.log" << d + "/my editor/ed2 x"
-        << QStringList{"/tmp/a.log"};
+        << d + "/my editor/ed2 x /tmp/a.log"
+        << "/tmp/a.log" << d + "/my editor/ed2 x" << QStringList{"/tmp/a.log"};
     QTest::newRow("editor path with spaces, quoted")
-        << "\"" + d + "/my editor/ed\" /tmp/a.log" << "/tmp/a.log" << d + "/my editor/ed"
-        << QStringList{"/tmp/a.log"};
+        << "\"" + d + "/my editor/ed\" /tmp/a.log"
+        << "/tmp/a.log" << d + "/my editor/ed" << QStringList{"/tmp/a.log"};
     QTest::newRow("file name with spaces stays one argument")
-        << "fake-ed /tmp/my log.txt" << "/tmp/my log.txt" << d + "/bin/fake-ed"
-        << QStringList{"/tmp/my log.txt"};
+        << "fake-ed /tmp/my log.txt"
+        << "/tmp/my log.txt" << d + "/bin/fake-ed" << QStringList{"/tmp/my log.txt"};
     QTest::newRow("file name with shell characters is plain text")
-        << "fake-ed /tmp/a;touch x|y&$(rm z)`q`\"'.log" << "/tmp/a;touch x|y&$(rm z)`q`\"'.log"
-        << d + "/bin/fake-ed" << QStringList{"/tmp/a;touch x|y&$(rm z)`q`\"'.log"};
-    QTest::newRow("no file name: no empty argument")
-        << "fake-ed " << "" << d + "/bin/fake-ed" << QStringList{};
+        << "fake-ed /tmp/a;touch x|y&$(rm z)`q`\"'.log"
+        << "/tmp/a;touch x|y&$(rm z)`q`\"'.log" << d + "/bin/fake-ed"
+        << QStringList{"/tmp/a;touch x|y&$(rm z)`q`\"'.log"};
+    QTest::newRow("no file name: no empty argument") << "fake-ed "
+                                                     << "" << d + "/bin/fake-ed" << QStringList{};
     QTest::newRow("relative file name")
-        << "fake-ed watched.log" << "watched.log" << d + "/bin/fake-ed" << QStringList{"watched.log"};
+        << "fake-ed watched.log"
+        << "watched.log" << d + "/bin/fake-ed" << QStringList{"watched.log"};
 }
 
 void LauncherTest::plan()
@@ -116,15 +122,20 @@ void LauncherTest::refusals_data()
     const QString d = m_dir.path();
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("empty editor") << " /tmp/a.log" << "/tmp/a.log";
+    QTest::newRow("empty editor") << " /tmp/a.log"
+                                  << "/tmp/a.log";
     QTest::newRow("empty editor never runs an executable watched file")
         << " " + d + "/watched.sh" << d + "/watched.sh";
-    QTest::newRow("empty editor with a hyphen separator") << " -" + d + "/watched.sh"
-                                                         << d + "/watched.sh";
-    QTest::newRow("no such program") << "no-such-editor-here /tmp/a.log" << "/tmp/a.log";
-    QTest::newRow("not executable") << d + "/not-exec /tmp/a.log" << "/tmp/a.log";
-    QTest::newRow("a folder is not a program") << d + "/a dir /tmp/a.log" << "/tmp/a.log";
-    QTest::newRow("everything empty") << "" << "";
+    QTest::newRow("empty editor with a hyphen separator")
+        << " -" + d + "/watched.sh" << d + "/watched.sh";
+    QTest::newRow("no such program") << "no-such-editor-here /tmp/a.log"
+                                     << "/tmp/a.log";
+    QTest::newRow("not executable") << d + "/not-exec /tmp/a.log"
+                                    << "/tmp/a.log";
+    QTest::newRow("a folder is not a program") << d + "/a dir /tmp/a.log"
+                                               << "/tmp/a.log";
+    QTest::newRow("everything empty") << ""
+                                      << "";
 }
 
 void LauncherTest::refusals()

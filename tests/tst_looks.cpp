@@ -74,14 +74,10 @@ void LooksTest::colours_data()
         {"Label7 is transparent", {211, 155}, kGreen},
     };
     const Probe form2[] = {
-        {"background", {2, 2}, kRed},
-        {"between the text labels", {5, 130}, kRed},
-        {"Label4", {10, 26}, kGreen},
-        {"Label1", {27, 91}, kGreen},
-        {"Label2", {66, 146}, kGreen},
-        {"Label3", {91, 203}, kGreen},
-        {"Label5", {10, 258}, kGreen},
-        {"Label6", {10, 386}, kGreen},
+        {"background", {2, 2}, kRed},  {"between the text labels", {5, 130}, kRed},
+        {"Label4", {10, 26}, kGreen},  {"Label1", {27, 91}, kGreen},
+        {"Label2", {66, 146}, kGreen}, {"Label3", {91, 203}, kGreen},
+        {"Label5", {10, 258}, kGreen}, {"Label6", {10, 386}, kGreen},
     };
     const Probe form3[] = {
         {"background", {2, 2}, kCyan},
@@ -96,8 +92,8 @@ void LooksTest::colours_data()
     };
     const auto rows = [](const char *window, const auto &probes) {
         for (const Probe &p : probes)
-            QTest::addRow("%s %s", window, p.what) << QString::fromLatin1(window) << p.at
-                                                   << uint(p.colour);
+            QTest::addRow("%s %s", window, p.what)
+                << QString::fromLatin1(window) << p.at << uint(p.colour);
     };
     rows("form1", form1);
     rows("form2", form2);
@@ -120,7 +116,8 @@ void LooksTest::colours()
 void LooksTest::starsAreBlue()
 {
     const QImage alert = grab("form2");
-    for (const QRect stars : {QRect(8, 24, 521, 41), QRect(8, 256, 521, 41), QRect(8, 384, 521, 41)})
+    for (const QRect stars :
+         {QRect(8, 24, 521, 41), QRect(8, 256, 521, 41), QRect(8, 384, 521, 41)})
         QVERIFY(containsColour(alert, stars, kBlue));
 }
 

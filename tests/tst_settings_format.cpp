@@ -61,7 +61,8 @@ void SettingsFormatTest::writtenBytes_data()
         << QByteArray("\"a\",\"b\",1,\"say \"\"hi\"\"\",\"\"\"\",\"\",\" \"\r\n");
     QTest::newRow("path with spaces and backslashes stays as typed")
         << record("C:\\LOG\\A B.TXT", "C:\\Program Files\\ed.exe", 30, "x", "y", "z", " ")
-        << QByteArray("\"C:\\LOG\\A B.TXT\",\"C:\\Program Files\\ed.exe\",30,\"x\",\"y\",\"z\",\" \"\r\n");
+        << QByteArray(
+               "\"C:\\LOG\\A B.TXT\",\"C:\\Program Files\\ed.exe\",30,\"x\",\"y\",\"z\",\" \"\r\n");
 }
 
 void SettingsFormatTest::writtenBytes()
@@ -92,22 +93,21 @@ void SettingsFormatTest::reading_data()
     QTest::addColumn<SettingsRecord>("expected");
 
     const SettingsRecord full = record("/tmp/a.log", "gedit", 5, "検査", "x", "終わり", " -");
-    QTest::newRow("one-line form")
-        << QByteArray("\"/tmp/a.log\",\"gedit\",5,\"") + cp932("検査") + "\",\"x\",\"" +
-               cp932("終わり") + "\",\" -\"\r\n"
-        << full;
-    QTest::newRow("seven lines")
-        << QByteArray("\"/tmp/a.log\"\r\n\"gedit\"\r\n5\r\n\"") + cp932("検査") + "\"\r\n\"x\"\r\n\"" +
-               cp932("終わり") + "\"\r\n\" -\"\r\n"
-        << full;
-    QTest::newRow("LF line ends")
-        << QByteArray("\"/tmp/a.log\"\n\"gedit\"\n5\n\"") + cp932("検査") + "\"\n\"x\"\n\"" +
-               cp932("終わり") + "\"\n\" -\"\n"
-        << full;
-    QTest::newRow("CR line ends")
-        << QByteArray("\"/tmp/a.log\"\r\"gedit\"\r5\r\"") + cp932("検査") + "\"\r\"x\"\r\"" +
-               cp932("終わり") + "\"\r\" -\"\r"
-        << full;
+    QTest::newRow("one-line form") << QByteArray("\"/tmp/a.log\",\"gedit\",5,\"") + cp932("検査") +
+                                          "\",\"x\",\"" + cp932("終わり") + "\",\" -\"\r\n"
+                                   << full;
+    QTest::newRow("seven lines") << QByteArray("\"/tmp/a.log\"\r\n\"gedit\"\r\n5\r\n\"") +
+                                        cp932("検査") + "\"\r\n\"x\"\r\n\"" + cp932("終わり") +
+                                        "\"\r\n\" -\"\r\n"
+                                 << full;
+    QTest::newRow("LF line ends") << QByteArray("\"/tmp/a.log\"\n\"gedit\"\n5\n\"") +
+                                         cp932("検査") + "\"\n\"x\"\n\"" + cp932("終わり") +
+                                         "\"\n\" -\"\n"
+                                  << full;
+    QTest::newRow("CR line ends") << QByteArray("\"/tmp/a.log\"\r\"gedit\"\r5\r\"") +
+                                         cp932("検査") + "\"\r\"x\"\r\"" + cp932("終わり") +
+                                         "\"\r\" -\"\r"
+                                  << full;
     QTest::newRow("unquoted texts lose the spaces before them")
         << QByteArray("  /tmp/a.log,   gedit, 5 ,") + cp932("検査") + ", x," + cp932("終わり") +
                ",\" -\""
@@ -174,8 +174,8 @@ void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField_data()
     QTest::addColumn<QString>("field");
     QTest::newRow("check file") << record("/tmp/café.log", "", 1, "", "", "", " ")
                                 << QStringLiteral("チェックファイル");
-    QTest::newRow("display text 3") << record("", "", 1, "", "", "😀", " ")
-                                    << QStringLiteral("表示文字列（３）");
+    QTest::newRow("display text 3")
+        << record("", "", 1, "", "", "😀", " ") << QStringLiteral("表示文字列（３）");
 }
 
 void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField()

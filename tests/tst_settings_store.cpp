@@ -53,9 +53,9 @@ void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
     Settings.DisplayText3 = QStringLiteral("終わり");
     Settings.Separator = QStringLiteral(" ");
     QVERIFY(SaveSettings().ok());
-    QCOMPARE(readBytes(cwd.filePath("data.txt")),
-             QByteArray("\"/var/log/a.log\",\"gedit\",5,\"") + cp932("検査") + "\",\"\",\"" +
-                 cp932("終わり") + "\",\" \"\r\n");
+    QCOMPARE(readBytes(cwd.filePath("data.txt")), QByteArray("\"/var/log/a.log\",\"gedit\",5,\"") +
+                                                      cp932("検査") + "\",\"\",\"" +
+                                                      cp932("終わり") + "\",\" \"\r\n");
 
     const SettingsRecord saved = Settings;
     Settings = {};
@@ -66,7 +66,8 @@ void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
 void SettingsStoreTest::extraLinesDisappearAtTheNextSave()
 {
     TempCwd cwd;
-    QVERIFY(writeBytes(cwd.filePath("data.txt"), "a\r\nb\r\n3\r\nc\r\nd\r\ne\r\n\" /\"\r\nextra\r\n"));
+    QVERIFY(
+        writeBytes(cwd.filePath("data.txt"), "a\r\nb\r\n3\r\nc\r\nd\r\ne\r\n\" /\"\r\nextra\r\n"));
     LoadSettings();
     QVERIFY(SaveSettings().ok());
     QCOMPARE(readBytes(cwd.filePath("data.txt")),
@@ -82,7 +83,8 @@ void SettingsStoreTest::refusedSaveLeavesTheFileAlone()
     Settings.DisplayText2 = QStringLiteral("naïve");
     const Status status = SaveSettings();
     QVERIFY(!status.ok());
-    QVERIFY2(status.reason().contains(QStringLiteral("表示文字列（２）")), qPrintable(status.reason()));
+    QVERIFY2(status.reason().contains(QStringLiteral("表示文字列（２）")),
+             qPrintable(status.reason()));
     QCOMPARE(readBytes(cwd.filePath("data.txt")), before);
 }
 
@@ -100,7 +102,8 @@ void SettingsStoreTest::hugeBinaryFileLoadsWithoutHarm()
     QVERIFY2(timer.elapsed() < 5000, "loading 8 MiB of noise took too long");
 
     // Seven good fields followed by megabytes of binary junk: the junk is ignored.
-    QVERIFY(writeBytes(cwd.filePath("data.txt"), "\"a\",\"b\",3,\"c\",\"d\",\"e\",\" /\"\r\n" + noise));
+    QVERIFY(
+        writeBytes(cwd.filePath("data.txt"), "\"a\",\"b\",3,\"c\",\"d\",\"e\",\" /\"\r\n" + noise));
     LoadSettings();
     QCOMPARE(Settings.CheckFile, QStringLiteral("a"));
     QCOMPARE(Settings.IntervalMinutes, qint16(3));
@@ -113,13 +116,26 @@ void SettingsStoreTest::editorCommand_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("checkFile");
     QTest::addColumn<QString>("command");
-    QTest::newRow("blank") << "NOTEPAD.EXE" << " " << "C:\\LOG\\A.TXT" << "NOTEPAD.EXE C:\\LOG\\A.TXT";
-    QTest::newRow("hyphen") << "NOTEPAD.EXE" << " -" << "C:\\LOG\\A.TXT" << "NOTEPAD.EXE -C:\\LOG\\A.TXT";
-    QTest::newRow("solidus") << "NOTEPAD.EXE" << " /" << "C:\\LOG\\A.TXT" << "NOTEPAD.EXE /C:\\LOG\\A.TXT";
-    QTest::newRow("editor path with spaces stays unquoted")
-        << "/opt/my editor/ed" << " " << "/tmp/a b.log" << "/opt/my editor/ed /tmp/a b.log";
-    QTest::newRow("hand-written separator is used unchanged")
-        << "ed" << "--file=" << "x" << "ed--file=x";
+    QTest::newRow("blank") << "NOTEPAD.EXE"
+                           << " "
+                           << "C:\\LOG\\A.TXT"
+                           << "NOTEPAD.EXE C:\\LOG\\A.TXT";
+    QTest::newRow("hyphen") << "NOTEPAD.EXE"
+                            << " -"
+                            << "C:\\LOG\\A.TXT"
+                            << "NOTEPAD.EXE -C:\\LOG\\A.TXT";
+    QTest::newRow("solidus") << "NOTEPAD.EXE"
+                             << " /"
+                             << "C:\\LOG\\A.TXT"
+                             << "NOTEPAD.EXE /C:\\LOG\\A.TXT";
+    QTest::newRow("editor path with spaces stays unquoted") << "/opt/my editor/ed"
+                                                            << " "
+                                                            << "/tmp/a b.log"
+                                                            << "/opt/my editor/ed /tmp/a b.log";
+    QTest::newRow("hand-written separator is used unchanged") << "ed"
+                                                              << "--file="
+                                                              << "x"
+                                                              << "ed--file=x";
 }
 
 void SettingsStoreTest::editorCommand()

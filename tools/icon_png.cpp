@@ -1,7 +1,7 @@
 // Usage: icon_png OUT.png. Writes the program's icon as a PNG for the desktop's icon theme.
-#include <QImage>
-
 #include "resources/korrivel_icon.xpm"
+
+#include <QImage>
 
 int main(int argc, char *argv[])
 {

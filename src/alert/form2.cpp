@@ -76,10 +76,11 @@ void Form2::Command1_Click()
         return;
 
     // Non-blocking, so the alert and the main window go on working behind it.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("エディタの起動"),
-                                QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
-                                    .arg(Settings.EditorCommand, status.reason()),
-                                QMessageBox::Ok, this);
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("エディタの起動"),
+                        QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
+                            .arg(Settings.EditorCommand, status.reason()),
+                        QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("launchFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

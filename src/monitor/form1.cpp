@@ -73,8 +73,8 @@ Form1::Form1(platform::Clock &clock, QWidget *parent) : QMainWindow(parent), m_c
     Label4 = makeLabel(client, "Label4", twipsRect(2280, 3240, 1335, 375),
                        QStringLiteral("経過時間"), unit);
     Label8 = makeLabel(client, "Label8", twipsRect(3960, 3120, 1095, 495), {}, value);
-    Label5 = makeLabel(client, "Label5", twipsRect(5400, 3240, 495, 375), QStringLiteral("秒"),
-                       unit);
+    Label5 =
+        makeLabel(client, "Label5", twipsRect(5400, 3240, 495, 375), QStringLiteral("秒"), unit);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

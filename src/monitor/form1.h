@@ -11,7 +11,13 @@ class QTimer;
 namespace korrivel {
 
 // Which menu commands are enabled.
-enum class CommandState { Ready, Configuring, Running, Paused };
+enum class CommandState
+{
+    Ready,
+    Configuring,
+    Running,
+    Paused
+};
 
 // The main window: the state of the watch, the menu bar of commands and the tick timer.
 class Form1 : public QMainWindow

@@ -83,7 +83,8 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
 
     // Name the character the conversion stopped at.
     const QString rest = QString::fromUtf8(in, qsizetype(inLeft));
-    const QString bad = rest.isEmpty() ? QString() : rest.left(rest.at(0).isHighSurrogate() ? 2 : 1);
+    const QString bad =
+        rest.isEmpty() ? QString() : rest.left(rest.at(0).isHighSurrogate() ? 2 : 1);
     if (badChar)
         *badChar = bad;
     out->clear();

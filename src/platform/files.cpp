@@ -10,7 +10,9 @@ std::optional<qint64> fileLength(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return qint64(info.st_size);

@@ -85,8 +85,7 @@ Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPla
     for (qsizetype count = 1; count <= programWords; ++count) {
         const Word &first = split.words.front();
         const Word &last = split.words[size_t(count - 1)];
-        QString candidate = count == 1 ? first.text
-                                       : head.mid(first.begin, last.end - first.begin);
+        QString candidate = count == 1 ? first.text : head.mid(first.begin, last.end - first.begin);
         candidate.remove(u'"');
         const QString program = executableFor(candidate);
         if (program.isEmpty())
@@ -96,8 +95,8 @@ Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPla
             plan->arguments.append(split.words[i].text);
         return Status::success();
     }
-    return Status::failure(
-        QStringLiteral("プログラム「%1」が見つからないか、実行できません。").arg(split.words.front().text));
+    return Status::failure(QStringLiteral("プログラム「%1」が見つからないか、実行できません。")
+                               .arg(split.words.front().text));
 }
 
 Status launchDetached(const LaunchPlan &plan)

@@ -1,8 +1,8 @@
 #include "resources/app_icon.h"
 
-#include <QPixmap>
-
 #include "resources/korrivel_icon.xpm"
+
+#include <QPixmap>
 
 namespace korrivel::look {
 

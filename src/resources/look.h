@@ -35,7 +35,11 @@ inline const QString kMincho = QStringLiteral("ＭＳ 明朝");
 void registerFontSubstitutes();
 QFont minchoFont(const QString &family, qreal points, bool bold);
 
-enum class Border { None, Single };
+enum class Border
+{
+    None,
+    Single
+};
 
 struct LabelLook
 {

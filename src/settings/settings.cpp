@@ -44,8 +44,8 @@ Status SaveSettings()
     if (Status written =
             platform::writeFileAtomically(QString::fromLatin1(kSettingsFileName), bytes);
         !written)
-        return Status::failure(
-            QStringLiteral("%1 を保存できませんでした: %2").arg(kSettingsFileName, written.reason()));
+        return Status::failure(QStringLiteral("%1 を保存できませんでした: %2")
+                                   .arg(kSettingsFileName, written.reason()));
     return Status::success();
 }
 

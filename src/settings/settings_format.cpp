@@ -149,7 +149,8 @@ Status appendQuoted(const SettingsRecord &record, const TextField &field, QByteA
     QString bad;
     if (!platform::encodeCp932(text, &encoded, &bad))
         return Status::failure(
-            QStringLiteral("「%1」の文字「%2」はコードページ932（Shift_JIS）で表せないため、保存できません。")
+            QStringLiteral(
+                "「%1」の文字「%2」はコードページ932（Shift_JIS）で表せないため、保存できません。")
                 .arg(QString::fromUtf16(field.caption), bad));
     line->append('"').append(encoded).append('"');
     return Status::success();

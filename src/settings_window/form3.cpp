@@ -29,8 +29,8 @@ QLineEdit *makeTextBox(QWidget *parent, const char *name, QRect geometry, const 
     return box;
 }
 
-QRadioButton *makeOption(QGroupBox *frame, const char *name, QRect geometry,
-                         const QString &caption, const QFont &font)
+QRadioButton *makeOption(QGroupBox *frame, const char *name, QRect geometry, const QString &caption,
+                         const QFont &font)
 {
     auto *option = new QRadioButton(caption, frame);
     option->setObjectName(QString::fromLatin1(name));
@@ -52,8 +52,8 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
 
     const QFont captionFont = look::minchoFont(look::kMincho, 14.25, true);
     const QFont textFont = look::minchoFont(look::kMincho, 14.25, false);
-    const look::LabelLook caption{captionFont, Qt::AlignHCenter, look::Border::Single,
-                                  look::kYellow, {}};
+    const look::LabelLook caption{
+        captionFont, Qt::AlignHCenter, look::Border::Single, look::kYellow, {}};
     using look::makeLabel;
 
     Label1 = makeLabel(this, "Label1", twipsRect(120, 120, 2535, 375),
@@ -68,24 +68,27 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     Frame1->setGeometry(twipsRect(120, 1320, 7815, 855));
     Frame1->setFont(look::minchoFont(look::kMincho, 12, false));
     look::setBackground(Frame1, look::kCyan);
-    Option1 = makeOption(Frame1, "Option1", twipsRect(360, 360, 1815, 375),
-                         QStringLiteral("空白"), captionFont);
+    Option1 = makeOption(Frame1, "Option1", twipsRect(360, 360, 1815, 375), QStringLiteral("空白"),
+                         captionFont);
     Option2 = makeOption(Frame1, "Option2", twipsRect(2520, 360, 1815, 375),
                          QStringLiteral("「－」"), captionFont);
     Option3 = makeOption(Frame1, "Option3", twipsRect(5040, 360, 1815, 375),
                          QStringLiteral("「／」"), captionFont);
     Option1->setChecked(true);
     // Marking an option takes effect at once; EditorCommand follows at the next ＯＫ.
-    connect(Option1, &QRadioButton::clicked, this, [] { Settings.Separator = QStringLiteral(" "); });
-    connect(Option2, &QRadioButton::clicked, this, [] { Settings.Separator = QStringLiteral(" -"); });
-    connect(Option3, &QRadioButton::clicked, this, [] { Settings.Separator = QStringLiteral(" /"); });
+    connect(Option1, &QRadioButton::clicked, this,
+            [] { Settings.Separator = QStringLiteral(" "); });
+    connect(Option2, &QRadioButton::clicked, this,
+            [] { Settings.Separator = QStringLiteral(" -"); });
+    connect(Option3, &QRadioButton::clicked, this,
+            [] { Settings.Separator = QStringLiteral(" /"); });
 
     Label2 = makeLabel(this, "Label2", twipsRect(120, 2400, 2535, 375),
                        QStringLiteral("チェック間隔"), caption);
     Text2 = makeTextBox(this, "Text2", twipsRect(2760, 2400, 1575, 420), textFont, Qt::AlignRight);
-    Label3 = makeLabel(this, "Label3", twipsRect(4680, 2400, 735, 375), QStringLiteral("分"),
-                       {look::minchoFont(look::kMincho, 18, true), Qt::AlignLeft,
-                        look::Border::None, {}, {}});
+    Label3 = makeLabel(
+        this, "Label3", twipsRect(4680, 2400, 735, 375), QStringLiteral("分"),
+        {look::minchoFont(look::kMincho, 18, true), Qt::AlignLeft, look::Border::None, {}, {}});
     Label5 = makeLabel(this, "Label5", twipsRect(120, 3000, 2535, 375),
                        QStringLiteral("表示文字列（１）"), caption);
     Text4 = makeTextBox(this, "Text4", twipsRect(2760, 3000, 5175, 420), textFont);
