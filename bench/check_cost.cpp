@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     }
     constexpr int kChecks = 200000;
     double smallNs = 0, hugeNs = 0;
-    for (int round = 0; round < 3; ++round) { // alternate, keep the best of each
+    for (int round = 0; round < 5; ++round) { // alternate, keep the best of each
         const double s = nanosecondsPerCheck(small, kChecks);
         const double h = nanosecondsPerCheck(huge, kChecks);
         smallNs = round == 0 ? s : std::min(smallNs, s);

@@ -8,7 +8,9 @@ build=$(cd "$1" && pwd)
 runs=${2:-15}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-display=":$((90 + RANDOM % 9))"
+n=90
+while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+display=":$n"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT

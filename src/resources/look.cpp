@@ -1,8 +1,8 @@
 #include "resources/look.h"
 
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QPainter>
 
 namespace korrivel::look {
 
@@ -55,7 +55,7 @@ void setBackground(QWidget *widget, const QColor &colour)
 QLabel *makeLabel(QWidget *parent, const char *name, QRect geometry, const QString &text,
                   const LabelLook &look)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new Label(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(geometry);
     label->setFont(look.font);
@@ -72,6 +72,27 @@ QLabel *makeLabel(QWidget *parent, const char *name, QRect geometry, const QStri
         label->setPalette(palette);
     }
     return label;
+}
+
+void Label::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect();
+    painter.setClipRect(area);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+
+    const QFontMetrics metrics(font());
+    const int em = QFontInfo(font()).pixelSize();
+    const int baseline = area.top() + (area.height() - em) / 2 + metrics.ascent();
+    const int width = metrics.horizontalAdvance(text());
+    int x = area.left();
+    if (alignment() & Qt::AlignHCenter)
+        x += (area.width() - width) / 2;
+    else if (alignment() & Qt::AlignRight)
+        x = area.right() + 1 - width;
+    painter.drawText(QPoint(x, baseline), text());
 }
 
 PushButton::PushButton(const QString &text, QWidget *parent) : QPushButton(text, parent)

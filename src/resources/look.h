@@ -2,12 +2,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <optional>
 
-class QLabel;
 class QWidget;
 
 namespace korrivel::look {
@@ -48,6 +48,19 @@ struct LabelLook
     Border border = Border::None;
     std::optional<QColor> background; // none: transparent
     std::optional<QColor> text;       // none: the default text colour
+};
+
+// A label that centres the font's em square rather than its taller line box: a 24 pt Mincho
+// line is 35 pixels, more than the 31 pixels inside a framed 33-pixel label, and QLabel would
+// clip the tops of the glyphs or push them down.
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A label placed in twips, as the layout tables give it.
