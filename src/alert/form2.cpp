@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 
 namespace korrivel {
 namespace {
@@ -37,14 +36,10 @@ Form2::Form2(QWidget *owner, std::function<void()> resumeTicking)
     Label3 = makeLabel(this, "Label3", twipsRect(1320, 3000, 6375, 495), {}, framed);
     Label5 = makeLabel(this, "Label5", twipsRect(120, 3840, 7815, 615), kStars, stars);
 
-    Command1 = new look::PushButton(QStringLiteral("確認"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(1200, 4800, 2175, 615));
-    Command1->setFont(regular);
-    Command2 = new look::PushButton(QStringLiteral("終了"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twipsRect(4320, 4800, 2175, 615));
-    Command2->setFont(regular);
+    Command1 = look::makeButton(this, "Command1", twipsRect(1200, 4800, 2175, 615),
+                                QStringLiteral("確認"), regular);
+    Command2 = look::makeButton(this, "Command2", twipsRect(4320, 4800, 2175, 615),
+                                QStringLiteral("終了"), regular);
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
 
@@ -75,15 +70,9 @@ void Form2::Command1_Click()
     if (status)
         return;
 
-    // Non-blocking, so the alert and the main window go on working behind it.
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("エディタの起動"),
-                        QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
-                            .arg(Settings.EditorCommand, status.reason()),
-                        QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("launchFailure"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    look::openWarning(this, "launchFailure", QStringLiteral("エディタの起動"),
+                      QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
+                          .arg(Settings.EditorCommand, status.reason()));
 }
 
 void Form2::Command2_Click()

@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 
 namespace korrivel::look {
@@ -109,6 +110,24 @@ void PushButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+PushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const QString &text,
+                       const QFont &font)
+{
+    auto *button = new PushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setFont(font);
+    return button;
+}
+
+void openWarning(QWidget *parent, const char *name, const QString &title, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 } // namespace korrivel::look

@@ -81,4 +81,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
+// A push button placed in twips.
+PushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const QString &text,
+                       const QFont &font);
+
+// A warning over parent that does not block: the windows behind it go on working.
+void openWarning(QWidget *parent, const char *name, const QString &title, const QString &text);
+
 } // namespace korrivel::look

@@ -29,10 +29,7 @@ public:
             return std::nullopt;
         if (peek() == '"')
             return readQuoted();
-        const qsizetype start = m_pos;
-        while (!atEnd() && peek() != ',' && !isLineEnd(peek()))
-            ++m_pos;
-        QByteArray text = m_bytes.sliced(start, m_pos - start).toByteArray();
+        QByteArray text = takeUntil([](char c) { return c == ',' || isLineEnd(c); });
         consumeSeparator();
         return text;
     }
@@ -45,10 +42,7 @@ public:
             return std::nullopt;
         if (peek() == '"')
             return readQuoted();
-        const qsizetype start = m_pos;
-        while (!atEnd() && peek() != ',' && peek() != ' ' && !isLineEnd(peek()))
-            ++m_pos;
-        QByteArray token = m_bytes.sliced(start, m_pos - start).toByteArray();
+        QByteArray token = takeUntil([](char c) { return c == ',' || c == ' ' || isLineEnd(c); });
         skipSpaces();
         if (!atEnd() && (peek() == ',' || isLineEnd(peek())))
             consumeSeparator();
@@ -58,6 +52,14 @@ public:
 private:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     char peek() const { return m_bytes[m_pos]; }
+
+    template <typename Stop> QByteArray takeUntil(Stop stop)
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && !stop(peek()))
+            ++m_pos;
+        return m_bytes.sliced(start, m_pos - start).toByteArray();
+    }
 
     void skipSpaces()
     {
@@ -93,8 +95,7 @@ private:
             text.append('"');
             ++m_pos;
         }
-        while (!atEnd() && peek() != ',' && !isLineEnd(peek()))
-            ++m_pos;
+        takeUntil([](char c) { return c == ',' || isLineEnd(c); });
         consumeSeparator();
         return text;
     }

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <limits>
 
@@ -99,14 +98,10 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
                        QStringLiteral("表示文字列（３）"), caption);
     Text6 = makeTextBox(this, "Text6", twipsRect(2760, 4200, 5175, 420), textFont);
 
-    Command1 = new look::PushButton(QStringLiteral("ＯＫ"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(1320, 4920, 1935, 495));
-    Command1->setFont(look::minchoFont(look::kMincho, 12, true));
-    Command2 = new look::PushButton(QStringLiteral("キャンセル"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twipsRect(4560, 4920, 1935, 495));
-    Command2->setFont(captionFont);
+    Command1 = look::makeButton(this, "Command1", twipsRect(1320, 4920, 1935, 495),
+                                QStringLiteral("ＯＫ"), look::minchoFont(look::kMincho, 12, true));
+    Command2 = look::makeButton(this, "Command2", twipsRect(4560, 4920, 1935, 495),
+                                QStringLiteral("キャンセル"), captionFont);
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
 
@@ -179,11 +174,7 @@ void Form3::Command2_Click()
 
 void Form3::refuse(const QString &message)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("設定"), message,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("refusal"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    look::openWarning(this, "refusal", QStringLiteral("設定"), message);
 }
 
 Form3 *ShowSettingsWindow(QWidget *owner, QLabel *intervalLabel)
