@@ -4,6 +4,7 @@
 //   check_cost --once FILE      makes one check on FILE between two marker calls, for strace
 #include "monitor/form1.h"
 #include "monitor/monitor_state.h"
+#include "platform/files.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <unistd.h>
 
 using namespace korrivel;
@@ -46,6 +49,23 @@ double nanosecondsPerCheck(const QString &file, int checks)
     return double(timer.nsecsElapsed()) / checks;
 }
 
+double nanosecondsPerLength(const QString &file, int measurements)
+{
+    qint64 sink = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < measurements; ++i)
+        sink += platform::fileLength(file).value_or(0);
+    const double ns = double(timer.nsecsElapsed()) / measurements;
+    return sink > 0 ? ns : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 bool makeFile(const QString &path, qint64 size)
 {
     QFile file(path);
@@ -75,16 +95,25 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot create the test files\n");
         return 1;
     }
-    constexpr int kChecks = 200000;
-    double smallNs = 0, hugeNs = 0;
-    for (int round = 0; round < 5; ++round) { // alternate, keep the best of each
-        const double s = nanosecondsPerCheck(small, kChecks);
-        const double h = nanosecondsPerCheck(huge, kChecks);
-        smallNs = round == 0 ? s : std::min(smallNs, s);
-        hugeNs = round == 0 ? h : std::min(hugeNs, h);
+    // Alternate the two files round by round and keep the median, to even out the machine's
+    // own drift.
+    constexpr int kChecks = 50000;
+    constexpr int kRounds = 9;
+    std::vector<double> smallNs, hugeNs, smallStatNs, hugeStatNs;
+    for (int round = 0; round < kRounds; ++round) {
+        smallNs.push_back(nanosecondsPerCheck(small, kChecks));
+        hugeNs.push_back(nanosecondsPerCheck(huge, kChecks));
+        smallStatNs.push_back(nanosecondsPerLength(small, kChecks));
+        hugeStatNs.push_back(nanosecondsPerLength(huge, kChecks));
     }
-    std::printf("one check, 1 KiB file:           %8.0f ns\n", smallNs);
-    std::printf("one check, 10 GiB sparse file:   %8.0f ns\n", hugeNs);
-    std::printf("ratio 10 GiB / 1 KiB:            %8.2f\n", hugeNs / smallNs);
+    const double s = median(smallNs), h = median(hugeNs);
+    const double ss = median(smallStatNs), hs = median(hugeStatNs);
+    std::printf("medians of %d rounds of %d checks\n", kRounds, kChecks);
+    std::printf("one check (OnTick on the check tick), 1 KiB file:         %7.0f ns\n", s);
+    std::printf("one check (OnTick on the check tick), 10 GiB sparse file: %7.0f ns\n", h);
+    std::printf("  ratio 10 GiB / 1 KiB:                                   %7.2f\n", h / s);
+    std::printf("the length measurement alone, 1 KiB file:                 %7.0f ns\n", ss);
+    std::printf("the length measurement alone, 10 GiB sparse file:         %7.0f ns\n", hs);
+    std::printf("  ratio 10 GiB / 1 KiB:                                   %7.2f\n", hs / ss);
     return 0;
 }

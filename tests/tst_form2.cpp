@@ -167,6 +167,8 @@ void Form2Test::showingAgainKeepsTheTexts()
     QVERIFY(alert);
     Settings.DisplayText1 = QStringLiteral("新しい文");
 
+    alert->setWindowState(Qt::WindowMinimized); // the user put it away
+
     // Pause and Restart while the alert is open, then another change.
     fixture.form->findChild<QAction *>("M2")->trigger();
     fixture.form->findChild<QAction *>("M1")->trigger();
@@ -177,6 +179,7 @@ void Form2Test::showingAgainKeepsTheTexts()
     QCOMPARE(fixture.form->findChildren<Form2 *>().size(), 1);
     QCOMPARE(fixture.form->findChild<Form2 *>(), alert);
     QCOMPARE(alert->findChild<QLabel *>("Label1")->text(), QStringLiteral("ログが更新されました"));
+    QVERIFY(!(alert->windowState() & Qt::WindowMinimized));
 }
 
 void Form2Test::confirmLaunchesTheEditor_data()

@@ -91,6 +91,7 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking)
     }
     if (!alert)
         alert = new Form2(owner, std::move(resumeTicking));
+    alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
     alert->show();
     alert->raise();
     alert->activateWindow();
