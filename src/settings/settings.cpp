@@ -16,6 +16,7 @@ SettingsRecord Settings;
 void LoadSettings()
 {
     QByteArray bytes;
+    // EditorCommand is derived; only ComposeEditorCommand() changes it.
     const QString command = Settings.EditorCommand;
     if (platform::readFile(QString::fromLatin1(kSettingsFileName), kMaxSettingsFileBytes, &bytes))
         Settings = parseSettings(bytes);
