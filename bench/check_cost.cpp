@@ -55,7 +55,7 @@ double nanosecondsPerLength(const QString &file, int measurements)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < measurements; ++i)
-        sink += platform::fileLength(file).value_or(0);
+        sink += platform::measureFile(file).bytes();
     const double ns = double(timer.nsecsElapsed()) / measurements;
     return sink > 0 ? ns : -1;
 }

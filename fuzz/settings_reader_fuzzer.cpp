@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the data.txt reader. Besides crashes and leaks it checks that
-// whatever the reader makes of the bytes survives a save and a load unchanged.
+// whatever the reader makes of the bytes, by either quote reading and either encoding,
+// survives a save and a load unchanged and whole.
 #include "settings/settings_format.h"
 
 #include <cstddef>
@@ -10,12 +11,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace korrivel;
-    const SettingsRecord record =
-        parseSettings(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    bool complete = false;
+    const SettingsRecord record = parseSettings(
+        QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), &complete);
     QByteArray written;
     if (!formatSettings(record, &written))
-        return 0; // holds characters code page 932 cannot store; refusing is the right answer
-    if (!(parseSettings(written) == record)) {
+        return 0; // holds what code page 932 cannot store as itself; refusing is the answer
+    bool writtenComplete = false;
+    if (!(parseSettings(written, &writtenComplete) == record) || !writtenComplete) {
         std::fprintf(stderr, "record changed by a save and a load\n");
         std::abort();
     }

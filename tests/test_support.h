@@ -9,9 +9,14 @@
 #include "settings/settings_format.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace korrivel::testing {
 
@@ -77,7 +82,132 @@ inline bool writeDataTxt(const SettingsRecord &record)
            writeBytes(QString::fromLatin1(kSettingsFileName), bytes);
 }
 
+// Lowers the file-size limit for its life, so that writes past it fail with EFBIG as on a full
+// disk. SIGXFSZ keeps whatever disposition it has: the code under test must survive it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_saved{};
+    bool m_ok = false;
+};
+
+// Sets a signal's disposition for its life.
+class SignalDisposition
+{
+public:
+    SignalDisposition(int signal, void (*handler)(int)) : m_signal(signal)
+    {
+        m_previous = std::signal(signal, handler);
+    }
+    ~SignalDisposition() { std::signal(m_signal, m_previous); }
+    SignalDisposition(const SignalDisposition &) = delete;
+    SignalDisposition &operator=(const SignalDisposition &) = delete;
+
+private:
+    int m_signal;
+    void (*m_previous)(int);
+};
+
+// Gives a path other permissions for its life, and the owner's full ones back at the end, so
+// that a temporary folder can always be removed.
+class Permissions
+{
+public:
+    Permissions(QString path, QFile::Permissions permissions) : m_path(std::move(path))
+    {
+        m_ok = QFile::setPermissions(m_path, permissions);
+    }
+    ~Permissions()
+    {
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Permissions(const Permissions &) = delete;
+    Permissions &operator=(const Permissions &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_ok = false;
+};
+
+inline bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
+
+// The command line that runs program as an unprivileged user: as nobody through setpriv when
+// this process is root, as itself otherwise. Empty when root has no setpriv.
+inline QStringList asUnprivileged(const QStringList &program)
+{
+    if (!runningAsRoot())
+        return program;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {};
+    return QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups")} +
+           program;
+}
+
+// Hands path to the user asUnprivileged() runs as.
+inline bool giveToUnprivileged(const QString &path)
+{
+    return !runningAsRoot() || ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs a command to its end and gathers its standard output and error.
+inline Outcome run(QStringList command)
+{
+    Outcome outcome;
+    if (command.isEmpty())
+        return outcome;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(command.takeFirst(), command);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = process.exitCode();
+    outcome.output = QString::fromUtf8(process.readAll());
+    return outcome;
+}
+
 } // namespace korrivel::testing
+
+namespace korrivel::platform {
+
+inline char *toString(const FileLength &length)
+{
+    switch (length.kind()) {
+    case FileLength::Kind::Present:
+        return qstrdup(QByteArray::number(length.bytes()).constData());
+    case FileLength::Kind::Missing:
+        return qstrdup("missing");
+    case FileLength::Kind::Unmeasurable:
+        return qstrdup("unmeasurable");
+    }
+    return nullptr;
+}
+
+} // namespace korrivel::platform
 
 namespace korrivel {
 

@@ -104,7 +104,7 @@ void CheckCycleTest::startShowsTimeCountAndInterval()
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 0"));
     QCOMPARE(watch.label("Label7"), QStringLiteral("1"));
     QCOMPARE(MonitorState.TargetTicks, 60);
-    QCOMPARE(MonitorState.BaseLength, FileLength(100));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(100));
     QVERIFY(watch.ticking());
     QCOMPARE(watch.form->commandState(), CommandState::Running);
 }
@@ -125,7 +125,7 @@ void CheckCycleTest::firstCheckComesOnTheSixtiethTick()
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 60")); // not refreshed by the check
     QCOMPARE(watch.label("Label6"), QStringLiteral("17:45"));
     QCOMPARE(MonitorState.TickCount, 0);
-    QCOMPARE(MonitorState.BaseLength, FileLength(150));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(150));
     QCOMPARE(watch.form->commandState(), CommandState::Running);
 
     watch.dismissAlert();
@@ -223,30 +223,30 @@ void CheckCycleTest::lengthsBeyondSixteenBits()
     QFETCH(qint64, from);
     QFETCH(qint64, to);
     Watch watch(1, from);
-    QCOMPARE(MonitorState.BaseLength, FileLength(from));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(from));
     watch.resize(to);
     watch.ticks(60);
     QVERIFY(watch.alert());
-    QCOMPARE(MonitorState.BaseLength, FileLength(to));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(to));
 }
 
 void CheckCycleTest::missingFileIsAStateOfItsOwn()
 {
     Watch watch(1, -1); // no file at Start
-    QCOMPARE(MonitorState.BaseLength, std::nullopt);
+    QCOMPARE(MonitorState.BaseLength, FileLength::missing());
     watch.ticks(60);
     QVERIFY(!watch.alert()); // still missing: nothing to report
 
     watch.resize(0); // appears, even empty
     watch.ticks(60);
     QVERIFY(watch.alert());
-    QCOMPARE(MonitorState.BaseLength, FileLength(0));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(0));
     watch.dismissAlert();
 
     watch.remove(); // disappears
     watch.ticks(60);
     QVERIFY(watch.alert());
-    QCOMPARE(MonitorState.BaseLength, std::nullopt);
+    QCOMPARE(MonitorState.BaseLength, FileLength::missing());
     watch.dismissAlert();
 
     watch.ticks(60);

@@ -1,32 +1,104 @@
-// The file operations of the platform layer, including their failures, for real.
+// The file operations of the platform layer on real files, hostile ones included.
 #include "platform/files.h"
 #include "test_support.h"
 
-#include <QProcess>
-#include <QStandardPaths>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 
 using namespace korrivel;
 using namespace korrivel::testing;
+
+namespace {
+
+struct stat statOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+mode_t modeOf(const QString &path)
+{
+    return statOf(path).st_mode & 07777;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::Dirs |
+                                  QDir::NoDotAndDotDot);
+}
+
+// Makes a file system object of the kind named at path; false where this process cannot.
+bool makeSpecial(const QString &kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0644) == 0;
+    if (kind == "folder")
+        return ::mkdir(name.constData(), 0755) == 0;
+    if (kind == "device")
+        return ::mknod(name.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    return false;
+}
+
+} // namespace
 
 class FilesTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void fileLength_data();
-    void fileLength();
-    void atomicWriteReplacesTheFile();
-    void atomicWriteKeepsASymbolicLink();
+    void measuring_data();
+    void measuring();
+    void unmeasurableIsNotMissing_data();
+    void unmeasurableIsNotMissing();
+
+    void replacesAndFollowsASymbolicLink();
+    void neverReplacesWhatIsNotARegularFile_data();
+    void neverReplacesWhatIsNotARegularFile();
+    void keepsModeOwnerAndHardLinks_data();
+    void keepsModeOwnerAndHardLinks();
+    void refusesAFileItsOwnerMayNotWrite();
     void fullDiskLeavesThePreviousFileWhole_data();
     void fullDiskLeavesThePreviousFileWhole();
-    void unwritableFolderFailsWithAReason();
-    void readFileStopsAtTheLimit();
+    void writesInPlaceWhenTheFolderIsNotWritable();
+    void failedInPlaceWritePutsTheOldBytesBack();
+    void killedSavesLeaveNothingForLong();
+    void leftoversOfOthersAreNotTouched();
+
+    void readingNeverBlocksAndOnlyReadsRegularFiles_data();
+    void readingNeverBlocksAndOnlyReadsRegularFiles();
+    void readingStopsAtTheLimitAndSaysSo();
+    void reasonsAreJapanese_data();
+    void reasonsAreJapanese();
 };
 
-void FilesTest::fileLength_data()
+void FilesTest::measuring_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::newRow("empty") << qint64(0);
@@ -35,7 +107,7 @@ void FilesTest::fileLength_data()
     QTest::newRow("past 32 bits, sparse") << (qint64(5) << 30);
 }
 
-void FilesTest::fileLength()
+void FilesTest::measuring()
 {
     QFETCH(qint64, size);
     TempCwd cwd;
@@ -43,37 +115,166 @@ void FilesTest::fileLength()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.resize(size));
     file.close();
-    QCOMPARE(platform::fileLength(file.fileName()), std::optional<qint64>(size));
+    QCOMPARE(platform::measureFile(file.fileName()), FileLength::of(size));
     // Relative paths are taken from the current folder.
-    QCOMPARE(platform::fileLength("watched.log"), std::optional<qint64>(size));
-    QCOMPARE(platform::fileLength("no-such-file"), std::nullopt);
-    QCOMPARE(platform::fileLength(QString()), std::nullopt);
+    QCOMPARE(platform::measureFile("watched.log"), FileLength::of(size));
+    QCOMPARE(platform::measureFile("no-such-file"), FileLength::missing());
+    QCOMPARE(platform::measureFile("watched.log/below-a-file"), FileLength::missing());
+    QCOMPARE(platform::measureFile(QString()), FileLength::missing());
+    // A name cut at a NUL would measure another file.
+    QCOMPARE(platform::measureFile(QStringLiteral("watched.log") + QChar(u'\0') + "x"),
+             FileLength::missing());
 }
 
-void FilesTest::atomicWriteReplacesTheFile()
+void FilesTest::unmeasurableIsNotMissing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link loop") << "loop";
+    QTest::newRow("folder without search permission") << "permission";
+}
+
+void FilesTest::unmeasurableIsNotMissing()
+{
+    QFETCH(QString, kind);
+    TempCwd cwd;
+    QString path;
+    if (kind == "loop") {
+        QVERIFY(QFile::link("b", cwd.filePath("a")));
+        QVERIFY(QFile::link("a", cwd.filePath("b")));
+        QCOMPARE(platform::measureFile(cwd.filePath("a")), FileLength::unmeasurable());
+        return;
+    }
+    // Permissions do not bite root: measure as nobody in a folder nobody may not search.
+    QVERIFY(QDir(cwd.path()).mkpath("closed"));
+    QVERIFY(writeBytes(cwd.filePath("closed/watched.log"), "12345"));
+    QVERIFY(setMode(cwd.path(), 0755));
+    const QStringList probe =
+        asUnprivileged({STORE_HELPER, "measure", cwd.filePath("closed/watched.log")});
+    if (probe.isEmpty())
+        QSKIP("root without setpriv");
+    QCOMPARE(run(probe).output, QStringLiteral("present 5\n"));
+    const Permissions closed(cwd.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(closed.ok());
+    QCOMPARE(run(probe).output, QStringLiteral("unmeasurable\n"));
+}
+
+void FilesTest::replacesAndFollowsASymbolicLink()
 {
     TempCwd cwd;
     QVERIFY(writeBytes(cwd.filePath("data.txt"), "old contents, longer than the new"));
-    QVERIFY(platform::writeFileAtomically("data.txt", "new").ok());
+    QVERIFY(platform::replaceFileContents("data.txt", "new").ok());
     QCOMPARE(readBytes(cwd.filePath("data.txt")), QByteArray("new"));
-    QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), QStringList{"data.txt"});
-}
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 
-void FilesTest::atomicWriteKeepsASymbolicLink()
-{
-    TempCwd cwd;
     QVERIFY(QDir(cwd.path()).mkdir("real"));
     QVERIFY(writeBytes(cwd.filePath("real/settings.txt"), "old"));
+    QVERIFY(QFile::remove(cwd.filePath("data.txt")));
     QVERIFY(QFile::link("real/settings.txt", cwd.filePath("data.txt")));
-    QVERIFY(platform::writeFileAtomically("data.txt", "new").ok());
+    QVERIFY(platform::replaceFileContents("data.txt", "new").ok());
     QVERIFY(QFileInfo(cwd.filePath("data.txt")).isSymLink());
     QCOMPARE(readBytes(cwd.filePath("real/settings.txt")), QByteArray("new"));
+    QCOMPARE(filesIn(cwd.filePath("real")), QStringList{"settings.txt"});
+}
+
+void FilesTest::neverReplacesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    for (const char *kind : {"fifo", "folder", "socket", "device"}) {
+        QTest::addRow("%s, linked", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, itself", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+void FilesTest::neverReplacesWhatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    TempCwd cwd;
+    const QString target = cwd.filePath(throughLink ? "target" : "data.txt");
+    if (!makeSpecial(kind, target))
+        QSKIP("cannot make this kind of file here (a device needs root)");
+    if (throughLink)
+        QVERIFY(QFile::link("target", cwd.filePath("data.txt")));
+    const struct stat before = statOf(target);
+
+    const Status status = platform::replaceFileContents("data.txt", "new");
+    QVERIFY(!status.ok());
+    QVERIFY2(status.reason().contains(QStringLiteral("通常のファイルではありません")),
+             qPrintable(status.reason()));
+    const struct stat after = statOf(target);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(QFileInfo(cwd.filePath("data.txt")).isSymLink(), throughLink);
+}
+
+void FilesTest::keepsModeOwnerAndHardLinks_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("0640") << 0640 << 0640 << false << false;
+    QTest::newRow("0600") << 0600 << 0600 << false << false;
+    QTest::newRow("0666") << 0666 << 0666 << false << false;
+    QTest::newRow("set-id bits are dropped") << 06755 << 0755 << false << false;
+    QTest::newRow("owned by another user") << 0644 << 0644 << true << false;
+    QTest::newRow("hard link stays linked") << 0644 << 0644 << false << true;
+}
+
+void FilesTest::keepsModeOwnerAndHardLinks()
+{
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    QFETCH(bool, otherOwner);
+    QFETCH(bool, hardLink);
+    if (otherOwner && !runningAsRoot())
+        QSKIP("only root may give a file to another user");
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, "old"));
+    QVERIFY(setMode(path, mode_t(mode)));
+    if (otherOwner)
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(cwd.filePath("second-name")).constData()),
+                 0);
+    const struct stat before = statOf(path);
+
+    QVERIFY(platform::replaceFileContents("data.txt", "new").ok());
+    const struct stat after = statOf(path);
+    QCOMPARE(int(after.st_mode & 07777), expected);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(readBytes(path), QByteArray("new"));
+    if (hardLink) {
+        QCOMPARE(after.st_nlink, nlink_t(2));
+        QCOMPARE(readBytes(cwd.filePath("second-name")), QByteArray("new"));
+    }
+}
+
+void FilesTest::refusesAFileItsOwnerMayNotWrite()
+{
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    for (const mode_t mode : {mode_t(0444), mode_t(0000)}) {
+        QVERIFY(writeBytes(path, "old"));
+        QVERIFY(setMode(path, mode));
+        const Status status = platform::replaceFileContents("data.txt", "new");
+        QVERIFY(!status.ok()); // root as well
+        QVERIFY2(status.reason().contains(QStringLiteral("読み取り専用")), qPrintable(status.reason()));
+        QVERIFY(setMode(path, 0600));
+        QCOMPARE(readBytes(path), QByteArray("old"));
+        QCOMPARE(modeOf(path), mode_t(0600));
+    }
 }
 
 void FilesTest::fullDiskLeavesThePreviousFileWhole_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("small write that fails at flush") << 100;
+    QTest::newRow("small write") << 100;
     QTest::newRow("large write that fails part way") << (1 << 20);
 }
 
@@ -84,63 +285,170 @@ void FilesTest::fullDiskLeavesThePreviousFileWhole()
     const QByteArray before("\"a\",\"b\",1,\"\",\"\",\"\",\" \"\r\n");
     QVERIFY(writeBytes(cwd.filePath("data.txt"), before));
 
-    // A file-size limit makes every write past 16 bytes fail with EFBIG, as a full disk would.
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const Status status = platform::writeFileAtomically("data.txt", QByteArray(size, 'x'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
+    // SIGXFSZ as a process starts with it: its default action ends the process.
+    const SignalDisposition defaultAction(SIGXFSZ, SIG_DFL);
+    Status status = Status::success();
+    {
+        const FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        status = platform::replaceFileContents("data.txt", QByteArray(size, 'x'));
+    }
     QVERIFY(!status.ok());
-    QVERIFY(!status.reason().isEmpty());
+    QVERIFY2(status.reason().contains(QStringLiteral("ディスクの空きが足りません")),
+             qPrintable(status.reason()));
     QCOMPARE(readBytes(cwd.filePath("data.txt")), before);
-    QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), QStringList{"data.txt"});
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
-void FilesTest::unwritableFolderFailsWithAReason()
+void FilesTest::writesInPlaceWhenTheFolderIsNotWritable()
 {
     TempCwd cwd;
     const QString target = cwd.filePath("data.txt");
     QVERIFY(writeBytes(target, "old"));
-    QVERIFY(QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::ExeOwner |
-                                                  QFile::ReadGroup | QFile::ExeGroup |
-                                                  QFile::ReadOther | QFile::ExeOther));
-    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
-                                              QFile::WriteOther | QFile::ReadGroup));
-
-    // As root, permissions do not bite: save as an unprivileged user instead.
-    QStringList command{QStringLiteral(SAVE_HELPER), target, QStringLiteral("new")};
-    if (geteuid() == 0) {
-        const QString setpriv = QStandardPaths::findExecutable("setpriv");
-        if (setpriv.isEmpty())
-            QSKIP("running as root without setpriv: cannot test an unwritable folder");
-        command =
-            QStringList{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+    QVERIFY(giveToUnprivileged(target));
+    QVERIFY(giveToUnprivileged(cwd.path()));
+    QVERIFY(setMode(target, 0640));
+    const QStringList command = asUnprivileged({STORE_HELPER, "replace", target, "new"});
+    if (command.isEmpty())
+        QSKIP("root without setpriv");
+    {
+        const Permissions readOnlyFolder(cwd.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther);
+        const Outcome saved = run(command);
+        QVERIFY2(saved.exitCode == 0, qPrintable(saved.output));
     }
-    QProcess helper;
-    helper.start(command.takeFirst(), command);
-    QVERIFY(helper.waitForFinished(30000));
-    const QByteArray reason = helper.readAllStandardError();
-    QFile::setPermissions(cwd.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(helper.exitCode(), 1);
-    QVERIFY2(!reason.trimmed().isEmpty(), "the failure carries no reason");
-    QCOMPARE(readBytes(target), QByteArray("old"));
+    QCOMPARE(readBytes(target), QByteArray("new"));
+    QCOMPARE(modeOf(target), mode_t(0640));
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
-void FilesTest::readFileStopsAtTheLimit()
+void FilesTest::failedInPlaceWritePutsTheOldBytesBack()
+{
+    // A second name makes the save write in place, as an unwritable folder does.
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    const QByteArray before(40, 'o');
+    QVERIFY(writeBytes(path, before));
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(cwd.filePath("second-name")).constData()),
+             0);
+    Status status = Status::success();
+    {
+        const FileSizeLimit limit(64);
+        status = platform::replaceFileContents("data.txt", QByteArray(1000, 'n'));
+    }
+    QVERIFY(!status.ok());
+    QVERIFY2(status.reason().contains(QStringLiteral("ディスクの空きが足りません")),
+             qPrintable(status.reason()));
+    QCOMPARE(readBytes(path), before);
+    QCOMPARE(statOf(path).st_nlink, nlink_t(2));
+}
+
+void FilesTest::killedSavesLeaveNothingForLong()
 {
     TempCwd cwd;
-    QVERIFY(writeBytes(cwd.filePath("big"), QByteArray(1000, 'x')));
-    QByteArray out;
-    QVERIFY(platform::readFile("big", 10, &out).ok());
-    QCOMPARE(out, QByteArray(10, 'x'));
-    QVERIFY(!platform::readFile("missing", 10, &out).ok());
+    const QByteArray oldBytes(3000, 'o');
+    const QByteArray newBytes(5000, 'n');
+    QVERIFY(writeBytes(cwd.filePath("data.txt"), oldBytes));
+    QRandomGenerator random(7);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (;;)
+                (void)platform::replaceFileContents("data.txt", (round % 2) ? oldBytes : newBytes);
+        }
+        ::usleep(useconds_t(random.bounded(200, 3000)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        const QByteArray now = readBytes(cwd.filePath("data.txt"));
+        QVERIFY2(now == oldBytes || now == newBytes, "data.txt torn by a kill");
+        platform::removeSaveLeftovers("data.txt");
+        QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
+    }
+}
+
+void FilesTest::leftoversOfOthersAreNotTouched()
+{
+    TempCwd cwd;
+    const QStringList ours{"data.txt.korrivel-tmp-a1B2c3", "data.txt.korrivel-tmp-ZZZZZZ"};
+    const QStringList theirs{"data.txt.bak", "data.txt.korrivel-tmp-toolong",
+                             "data.txt.korrivel-tmp-12345", "other.txt.korrivel-tmp-abcdef",
+                             "data.txt.korrivel-tmp-ab.def"};
+    QVERIFY(writeBytes(cwd.filePath("data.txt"), "x"));
+    for (const QString &name : ours + theirs)
+        QVERIFY(writeBytes(cwd.filePath(name), "x"));
+    QVERIFY(QDir(cwd.path()).mkdir("data.txt.korrivel-tmp-folder"));
+
+    platform::removeSaveLeftovers("data.txt");
+    QStringList expected = theirs + QStringList{"data.txt", "data.txt.korrivel-tmp-folder"};
+    expected.sort();
+    QCOMPARE(filesIn(cwd.path()), expected);
+}
+
+void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("device") << "device";
+}
+
+void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles()
+{
+    QFETCH(QString, kind);
+    TempCwd cwd;
+    if (!makeSpecial(kind, cwd.filePath("data.txt")))
+        QSKIP("cannot make this kind of file here (a device needs root)");
+    QElapsedTimer timer;
+    timer.start();
+    const platform::FileContents contents = platform::readRegularFile("data.txt", 1 << 20);
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(contents.outcome, platform::FileContents::Outcome::Unreadable);
+    QVERIFY2(contents.reason.contains(QStringLiteral("通常のファイルではありません")),
+             qPrintable(contents.reason));
+}
+
+void FilesTest::readingStopsAtTheLimitAndSaysSo()
+{
+    TempCwd cwd;
+    QVERIFY(writeBytes(cwd.filePath("big"), QByteArray(100000, 'x')));
+    platform::FileContents contents = platform::readRegularFile("big", 10);
+    QCOMPARE(contents.outcome, platform::FileContents::Outcome::Read);
+    QCOMPARE(contents.bytes, QByteArray(10, 'x'));
+    QVERIFY(contents.cut);
+    contents = platform::readRegularFile("big", 100000);
+    QCOMPARE(contents.bytes.size(), 100000);
+    QVERIFY(!contents.cut);
+    QCOMPARE(platform::readRegularFile("missing", 10).outcome,
+             platform::FileContents::Outcome::Missing);
+}
+
+void FilesTest::reasonsAreJapanese_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no space") << ENOSPC << "ディスクの空きが足りません";
+    QTest::newRow("file too large") << EFBIG << "ディスクの空きが足りません";
+    QTest::newRow("permission") << EACCES << "権限がありません";
+    QTest::newRow("operation not permitted") << EPERM << "権限がありません";
+    QTest::newRow("folder gone") << ENOENT << "フォルダーがありません";
+    QTest::newRow("read-only file system") << EROFS << "読み取り専用";
+    QTest::newRow("I/O error") << EIO << "入出力エラー";
+}
+
+void FilesTest::reasonsAreJapanese()
+{
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    const QString text = platform::describeError(error);
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    // The system's own words follow in brackets.
+    QVERIFY2(text.endsWith(QStringLiteral("（%1）").arg(QString::fromLocal8Bit(strerror(error)))),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(FilesTest)

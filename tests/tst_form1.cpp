@@ -6,6 +6,9 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <sys/stat.h>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
@@ -44,6 +47,8 @@ class Form1Test : public QObject
 private slots:
     void initTestCase() { look::registerFontSubstitutes(); }
     void startUpReadsDataTxtAndShowsReady();
+    void startUpSaysWhyDataTxtCannotBeRead_data();
+    void startUpSaysWhyDataTxtCannotBeRead();
     void windowMatchesTheLayout();
     void commandStates_data();
     void commandStates();
@@ -68,6 +73,40 @@ void Form1Test::startUpReadsDataTxtAndShowsReady()
     const Enabled e = enabledCommands(form);
     QVERIFY(e.settings && e.start && !e.restart && !e.pause);
     QVERIFY(form.findChild<QAction *>("M3")->isEnabled());
+}
+
+void Form1Test::startUpSaysWhyDataTxtCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO, which would block an open") << "fifo" << "FIFO";
+    QTest::newRow("a folder") << "folder" << "フォルダー";
+}
+
+void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempCwd cwd;
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo("data.txt", 0644), 0);
+    else
+        QVERIFY(QDir().mkdir("data.txt"));
+    QElapsedTimer timer;
+    timer.start();
+    FakeClock clock;
+    Form1 form(clock);
+    form.show();
+    QVERIFY2(timer.elapsed() < 1000, "start-up blocked on data.txt");
+
+    QMessageBox *message = nullptr;
+    QTRY_VERIFY((message = form.findChild<QMessageBox *>("loadFailure")));
+    QVERIFY2(message->text().contains(QStringLiteral("data.txt")), qPrintable(message->text()));
+    QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
+    QCOMPARE(Settings, defaultSettings());
+    // The program goes on with the empty record, its commands usable.
+    QCOMPARE(form.commandState(), CommandState::Ready);
+    QVERIFY(!message->isModal());
 }
 
 void Form1Test::windowMatchesTheLayout()

@@ -69,6 +69,7 @@ private slots:
     void refusalsChangeNothing();
     void saveFailureKeepsTheWindowAndTheFile_data();
     void saveFailureKeepsTheWindowAndTheFile();
+    void unreadableDataTxtIsNeverOverwritten();
     void focusAndTabOrder();
     void enterAndEscapeDoNothing();
 };
@@ -182,7 +183,7 @@ void Form3Test::okAfterStartComparesAgainstTheOldLength()
     for (int i = 0; i < 60; ++i)
         f.form->OnTick();
     QVERIFY(f.form->findChild<QWidget *>("Form2"));
-    QCOMPARE(MonitorState.BaseLength, FileLength(20));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(20));
 }
 
 void Form3Test::refusalsChangeNothing_data()
@@ -205,6 +206,12 @@ void Form3Test::refusalsChangeNothing_data()
     QTest::newRow("letter outside code page 932 in the editor") << "Text3"
                                                                 << "ẽd"
                                                                 << "使用するエディタ";
+    QTest::newRow("yen sign that code page 932 would turn into a backslash")
+        << "Text5" << "¥1000" << "表示文字列（２）";
+    QTest::newRow("NUL in the file name")
+        << "Text1" << QStringLiteral("/tmp/a") + QChar(u'\0') + "b" << "チェックファイル";
+    QTest::newRow("NUL in the editor") << "Text3" << QStringLiteral("ed") + QChar(u'\0')
+                                       << "使用するエディタ";
 }
 
 void Form3Test::refusalsChangeNothing()
@@ -230,39 +237,32 @@ void Form3Test::refusalsChangeNothing()
 void Form3Test::saveFailureKeepsTheWindowAndTheFile_data()
 {
     QTest::addColumn<bool>("fullDisk");
-    QTest::newRow("full disk") << true;
-    QTest::newRow("read-only folder") << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << true << "ディスクの空きが足りません";
+    QTest::newRow("read-only data.txt") << false << "読み取り専用のファイルです";
 }
 
 void Form3Test::saveFailureKeepsTheWindowAndTheFile()
 {
     QFETCH(bool, fullDisk);
-    if (!fullDisk && geteuid() == 0)
-        QSKIP("running as root, where folder permissions do not bite; the platform test covers "
-              "an unwritable folder as another user");
+    QFETCH(QString, reason);
     SettingsFixture f;
     f.text("Text1")->setText(QStringLiteral("/tmp/other.log"));
-
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (fullDisk) {
-        rlimit tiny = saved;
-        tiny.rlim_cur = 8;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    } else {
-        QVERIFY(QFile::setPermissions(".", QFile::ReadOwner | QFile::ExeOwner));
+    {
+        const SignalDisposition defaultAction(SIGXFSZ, SIG_DFL);
+        const FileSizeLimit limit(fullDisk ? 8 : RLIM_INFINITY);
+        const Permissions readOnly("data.txt",
+                                   fullDisk ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+        QVERIFY(limit.ok() && readOnly.ok());
+        f.ok();
     }
-    f.ok();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-    QFile::setPermissions(".", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(f.open());
     auto *message = f.window->findChild<QMessageBox *>("refusal");
     QVERIFY(message);
     QVERIFY2(message->text().contains(QStringLiteral("data.txt を保存できませんでした")),
              qPrintable(message->text()));
+    QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
     QCOMPARE(readBytes("data.txt"), kStored);
     QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/other.log")); // taken; save again or cancel
 
@@ -270,6 +270,24 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
     f.ok();
     QVERIFY(!f.open());
     QVERIFY(readBytes("data.txt").startsWith("\"/tmp/other.log\""));
+}
+
+void Form3Test::unreadableDataTxtIsNeverOverwritten()
+{
+    TempCwd cwd;
+    QVERIFY(QDir().mkdir("data.txt"));
+    FakeClock clock;
+    Form1 form(clock);
+    form.findChild<QAction *>("M4")->trigger();
+    auto *window = form.findChild<Form3 *>();
+    QVERIFY(window);
+    window->findChild<QLineEdit *>("Text1")->setText(QStringLiteral("/tmp/typed.log"));
+    window->findChild<QPushButton *>("Command1")->click();
+    QVERIFY(window->isVisible());
+    auto *message = window->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains(QStringLiteral("上書きしません")), qPrintable(message->text()));
+    QVERIFY(QFileInfo(QStringLiteral("data.txt")).isDir());
 }
 
 void Form3Test::focusAndTabOrder()

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using korrivel::parseIntervalText;
+using korrivel::parseTypedInterval;
 
 class IntervalRuleTest : public QObject
 {
@@ -49,7 +49,7 @@ void IntervalRuleTest::rule()
     QFETCH(QString, text);
     QFETCH(bool, inRange);
     QFETCH(int, minutes);
-    const std::optional<qint16> result = parseIntervalText(text);
+    const std::optional<qint16> result = parseTypedInterval(text);
     QCOMPARE(result.has_value(), inRange);
     if (inRange)
         QCOMPARE(int(*result), minutes);

@@ -26,6 +26,8 @@ SettingsRecord record(const QString &checkFile, const QString &editor, qint16 in
 
 } // namespace
 
+Q_DECLARE_METATYPE(korrivel::SettingsField)
+
 class SettingsFormatTest : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ private slots:
     void reading();
     void unrepresentableTextIsRefusedNamingTheField_data();
     void unrepresentableTextIsRefusedNamingTheField();
+    void completeness_data();
+    void completeness();
 };
 
 void SettingsFormatTest::writtenBytes_data()
@@ -156,6 +160,23 @@ void SettingsFormatTest::reading_data()
     QTest::newRow("invalid code page 932 bytes become U+FFFD")
         << QByteArray("\"a\x81\",\"\xff\xfe\",1,\"\",\"\",\"\",\" \"")
         << record("a\uFFFD", "\uFFFD\uFFFD", 1, "", "", "", " ");
+    QTest::newRow("quotes left undoubled, a text ending in one: the plain reading")
+        << QByteArray("\"w.log\",\"ed\",1,\"he said \"\",\"x\",\"y\",\" -\"\r\n")
+        << record("w.log", "ed", 1, "he said ", "x", "y", " -");
+    QTest::newRow("both readings give seven fields: the doubled one wins")
+        << QByteArray("\"w.log\",\"ed\",1,\"a \"\"b\",\"x\",\"y\",\" -\"\r\n")
+        << record("w.log", "ed", 1, "a \"b", "x", "y", " -");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF\"") + QStringLiteral("ログ.log").toUtf8() +
+               "\",\"ed\",1,\"" + QStringLiteral("警告").toUtf8() + "\",\"\",\"\",\" \"\r\n"
+        << record("ログ.log", "ed", 1, "警告", "", "", " ");
+    QTest::newRow("UTF-8 without a byte-order mark")
+        << QByteArray("\"") + QStringLiteral("ログ.log").toUtf8() + "\",\"ed\",1,\"" +
+               QStringLiteral("¥1000").toUtf8() + "\",\"\",\"\",\" \"\r\n"
+        << record("ログ.log", "ed", 1, "¥1000", "", "", " ");
+    QTest::newRow("ASCII only is code page 932 all the same")
+        << QByteArray("\"a.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n")
+        << record("a.log", "ed", 1, "", "", "", " ");
     QTest::newRow("NUL bytes are kept as characters")
         << QByteArray("\"a") + '\0' + QByteArray("b\",\"c\",1,\"\",\"\",\"\",\" \"")
         << record(QString::fromLatin1("a\0b", 3), "c", 1, "", "", "", " ");
@@ -171,22 +192,60 @@ void SettingsFormatTest::reading()
 void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField_data()
 {
     QTest::addColumn<SettingsRecord>("settings");
-    QTest::addColumn<QString>("field");
-    QTest::newRow("check file") << record("/tmp/café.log", "", 1, "", "", "", " ")
-                                << QStringLiteral("チェックファイル");
-    QTest::newRow("display text 3")
-        << record("", "", 1, "", "", "😀", " ") << QStringLiteral("表示文字列（３）");
+    QTest::addColumn<SettingsField>("field");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("accent in the check file")
+        << record("/tmp/café.log", "", 1, "", "", "", " ") << SettingsField::CheckFile << "é";
+    QTest::newRow("emoji in display text 3")
+        << record("", "", 1, "", "", "😀", " ") << SettingsField::DisplayText3 << "😀";
+    QTest::newRow("yen sign, which code page 932 would store as a backslash")
+        << record("", "", 1, "¥1000", "", "", " ") << SettingsField::DisplayText1 << "¥";
+    QTest::newRow("overline, which code page 932 would store as a tilde")
+        << record("", "ed‾", 1, "", "", "", " ") << SettingsField::Editor << "‾";
+    QTest::newRow("half-width katakana whose bytes read as UTF-8")
+        << record("a", "ed", 1, "", "", "ﾃｽ", " ") << SettingsField::DisplayText3 << "UTF-8";
+    QTest::newRow("NUL in the check file")
+        << record(QStringLiteral("a") + QChar(u'\0') + "b", "ed", 1, "", "", "", " ")
+        << SettingsField::CheckFile << "NUL";
+    QTest::newRow("NUL in the editor")
+        << record("a", QStringLiteral("ed") + QChar(u'\0'), 1, "", "", "", " ")
+        << SettingsField::Editor << "NUL";
+    QTest::newRow("a record longer than data.txt may be")
+        << record("a", "ed", 1, "", QString(1 << 20, u'x'), "", " ") << SettingsField::DisplayText2
+        << "長すぎます";
 }
 
 void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField()
 {
     QFETCH(SettingsRecord, settings);
-    QFETCH(QString, field);
+    QFETCH(SettingsField, field);
+    QFETCH(QString, reason);
     QByteArray written("stale");
-    const Status status = formatSettings(settings, &written);
+    SettingsField failing = SettingsField::Separator;
+    const Status status = formatSettings(settings, &written, &failing);
     QVERIFY(!status.ok());
-    QVERIFY2(status.reason().contains(field), qPrintable(status.reason()));
+    QCOMPARE(failing, field);
+    QVERIFY2(status.reason().contains(reason), qPrintable(status.reason()));
     QVERIFY(written.isEmpty());
+}
+
+void SettingsFormatTest::completeness_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("written form") << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\",\" \"\r\n") << true;
+    QTest::newRow("six fields") << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\"\r\n") << false;
+    QTest::newRow("cut inside the last text") << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\",\" ") << false;
+    QTest::newRow("cut inside an earlier text") << QByteArray("\"a\",\"b\",1,\"xxxx") << false;
+}
+
+void SettingsFormatTest::completeness()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, complete);
+    bool found = !complete;
+    (void)parseSettings(bytes, &found);
+    QCOMPARE(found, complete);
 }
 
 QTEST_GUILESS_MAIN(SettingsFormatTest)

@@ -1,45 +1,44 @@
-// data.txt in the current folder: loading at start-up, saving on ＯＫ, the editor command.
+// data.txt in the current folder: loading at start-up and saving on ＯＫ, on real files.
 #include "settings/settings.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace korrivel;
 using namespace korrivel::testing;
+
+namespace {
+
+const QByteArray kStored("\"/tmp/w.log\",\"ed\",1,\"a\",\"b\",\"c\",\" \"\r\n");
+
+} // namespace
 
 class SettingsStoreTest : public QObject
 {
     Q_OBJECT
 private slots:
     void missingFileGivesDefaultsAndCreatesNothing();
-    void unreadableFileGivesDefaults();
     void saveThenLoadGivesTheSameRecord();
     void extraLinesDisappearAtTheNextSave();
-    void refusedSaveLeavesTheFileAlone();
+    void unstorableTextIsRefusedNamingTheField();
+    void unreadableFileIsReportedAndNeverOverwritten_data();
+    void unreadableFileIsReportedAndNeverOverwritten();
+    void unreadableForTheUserIsReportedAndNeverOverwritten();
     void hugeBinaryFileLoadsWithoutHarm();
-    void editorCommand_data();
-    void editorCommand();
+    void leftoversAreRemovedAtStartUp();
 };
 
 void SettingsStoreTest::missingFileGivesDefaultsAndCreatesNothing()
 {
     TempCwd cwd;
     Settings.DisplayText1 = QStringLiteral("stale");
-    LoadSettings();
+    QVERIFY(LoadSettings().ok());
     QCOMPARE(Settings, defaultSettings());
     QCOMPARE(Settings.Separator, QStringLiteral(" "));
     QVERIFY(!QFile::exists(cwd.filePath("data.txt")));
-}
-
-void SettingsStoreTest::unreadableFileGivesDefaults()
-{
-    TempCwd cwd;
-    QVERIFY(QDir(cwd.path()).mkdir("data.txt")); // a folder in its place cannot be read
-    Settings.Editor = QStringLiteral("stale");
-    LoadSettings();
-    QCOMPARE(Settings, defaultSettings());
 }
 
 void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
@@ -59,7 +58,7 @@ void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
 
     const SettingsRecord saved = Settings;
     Settings = {};
-    LoadSettings();
+    QVERIFY(LoadSettings().ok());
     QCOMPARE(Settings, saved);
 }
 
@@ -68,24 +67,95 @@ void SettingsStoreTest::extraLinesDisappearAtTheNextSave()
     TempCwd cwd;
     QVERIFY(
         writeBytes(cwd.filePath("data.txt"), "a\r\nb\r\n3\r\nc\r\nd\r\ne\r\n\" /\"\r\nextra\r\n"));
-    LoadSettings();
+    QVERIFY(LoadSettings().ok());
     QVERIFY(SaveSettings().ok());
     QCOMPARE(readBytes(cwd.filePath("data.txt")),
              QByteArray("\"a\",\"b\",3,\"c\",\"d\",\"e\",\" /\"\r\n"));
 }
 
-void SettingsStoreTest::refusedSaveLeavesTheFileAlone()
+void SettingsStoreTest::unstorableTextIsRefusedNamingTheField()
 {
     TempCwd cwd;
-    const QByteArray before("\"old\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n");
-    QVERIFY(writeBytes(cwd.filePath("data.txt"), before));
-    LoadSettings();
+    QVERIFY(writeBytes(cwd.filePath("data.txt"), kStored));
+    QVERIFY(LoadSettings().ok());
     Settings.DisplayText2 = QStringLiteral("naïve");
-    const Status status = SaveSettings();
+    SettingsField failing = SettingsField::CheckFile;
+    const Status status = SaveSettings(&failing);
     QVERIFY(!status.ok());
-    QVERIFY2(status.reason().contains(QStringLiteral("表示文字列（２）")),
-             qPrintable(status.reason()));
-    QCOMPARE(readBytes(cwd.filePath("data.txt")), before);
+    QCOMPARE(failing, SettingsField::DisplayText2);
+    QVERIFY2(status.reason().contains(QStringLiteral("ï")), qPrintable(status.reason()));
+    QCOMPARE(readBytes(cwd.filePath("data.txt")), kStored);
+}
+
+void SettingsStoreTest::unreadableFileIsReportedAndNeverOverwritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder" << "フォルダー";
+    QTest::newRow("fifo") << "fifo" << "FIFO";
+    QTest::newRow("record longer than data.txt may be") << "long" << "最後まで読めません";
+}
+
+void SettingsStoreTest::unreadableFileIsReportedAndNeverOverwritten()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QByteArray before;
+    if (kind == "folder") {
+        QVERIFY(QDir(cwd.path()).mkdir("data.txt"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else {
+        before = "\"/tmp/w.log\",\"ed\",1,\"" + QByteArray(2 << 20, 'x') + "\",\"\",\"\",\" \"\r\n";
+        QVERIFY(writeBytes(path, before));
+    }
+    Settings.Editor = QStringLiteral("stale");
+
+    QElapsedTimer timer;
+    timer.start();
+    const Status loaded = LoadSettings();
+    QVERIFY2(timer.elapsed() < 1000, "reading data.txt blocked");
+    QVERIFY(!loaded.ok());
+    QVERIFY2(loaded.reason().contains(QStringLiteral("data.txt")), qPrintable(loaded.reason()));
+    QVERIFY2(loaded.reason().contains(reason), qPrintable(loaded.reason()));
+    QCOMPARE(Settings, defaultSettings());
+
+    Settings.CheckFile = QStringLiteral("/tmp/typed.log");
+    const Status saved = SaveSettings();
+    QVERIFY(!saved.ok());
+    QVERIFY2(saved.reason().contains(QStringLiteral("上書きしません")), qPrintable(saved.reason()));
+    if (kind == "long")
+        QCOMPARE(readBytes(path), before);
+    else
+        QVERIFY(!QFileInfo(path).isFile());
+}
+
+void SettingsStoreTest::unreadableForTheUserIsReportedAndNeverOverwritten()
+{
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, kStored));
+    QVERIFY(giveToUnprivileged(path));
+    QVERIFY(giveToUnprivileged(cwd.path()));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+    const QStringList command = asUnprivileged({STORE_HELPER, "load-save"});
+    if (command.isEmpty())
+        QSKIP("root without setpriv");
+
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    const Outcome outcome = run(command);
+    QDir::setCurrent(previous);
+    const QStringList lines = outcome.output.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("load: data.txt を読み込めませんでした")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(QStringLiteral("権限がありません")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QStringLiteral("上書きしません")), qPrintable(lines[1]));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    QCOMPARE(readBytes(path), kStored);
 }
 
 void SettingsStoreTest::hugeBinaryFileLoadsWithoutHarm()
@@ -98,58 +168,26 @@ void SettingsStoreTest::hugeBinaryFileLoadsWithoutHarm()
     QVERIFY(writeBytes(cwd.filePath("data.txt"), noise));
     QElapsedTimer timer;
     timer.start();
-    LoadSettings();
+    (void)LoadSettings(); // whatever noise gives; it must not take long
     QVERIFY2(timer.elapsed() < 5000, "loading 8 MiB of noise took too long");
 
     // Seven good fields followed by megabytes of binary junk: the junk is ignored.
     QVERIFY(
         writeBytes(cwd.filePath("data.txt"), "\"a\",\"b\",3,\"c\",\"d\",\"e\",\" /\"\r\n" + noise));
-    LoadSettings();
+    QVERIFY(LoadSettings().ok());
     QCOMPARE(Settings.CheckFile, QStringLiteral("a"));
     QCOMPARE(Settings.IntervalMinutes, qint16(3));
     QCOMPARE(Settings.Separator, QStringLiteral(" /"));
 }
 
-void SettingsStoreTest::editorCommand_data()
+void SettingsStoreTest::leftoversAreRemovedAtStartUp()
 {
-    QTest::addColumn<QString>("editor");
-    QTest::addColumn<QString>("separator");
-    QTest::addColumn<QString>("checkFile");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("blank") << "NOTEPAD.EXE"
-                           << " "
-                           << "C:\\LOG\\A.TXT"
-                           << "NOTEPAD.EXE C:\\LOG\\A.TXT";
-    QTest::newRow("hyphen") << "NOTEPAD.EXE"
-                            << " -"
-                            << "C:\\LOG\\A.TXT"
-                            << "NOTEPAD.EXE -C:\\LOG\\A.TXT";
-    QTest::newRow("solidus") << "NOTEPAD.EXE"
-                             << " /"
-                             << "C:\\LOG\\A.TXT"
-                             << "NOTEPAD.EXE /C:\\LOG\\A.TXT";
-    QTest::newRow("editor path with spaces stays unquoted") << "/opt/my editor/ed"
-                                                            << " "
-                                                            << "/tmp/a b.log"
-                                                            << "/opt/my editor/ed /tmp/a b.log";
-    QTest::newRow("hand-written separator is used unchanged") << "ed"
-                                                              << "--file="
-                                                              << "x"
-                                                              << "ed--file=x";
-}
-
-void SettingsStoreTest::editorCommand()
-{
-    QFETCH(QString, editor);
-    QFETCH(QString, separator);
-    QFETCH(QString, checkFile);
-    QFETCH(QString, command);
     TempCwd cwd;
-    Settings.Editor = editor;
-    Settings.Separator = separator;
-    Settings.CheckFile = checkFile;
-    ComposeEditorCommand();
-    QCOMPARE(Settings.EditorCommand, command);
+    QVERIFY(writeBytes(cwd.filePath("data.txt"), kStored));
+    QVERIFY(writeBytes(cwd.filePath("data.txt.korrivel-tmp-Ab12Cd"), "half a save"));
+    QVERIFY(writeBytes(cwd.filePath("notes.txt"), "the user's"));
+    QVERIFY(LoadSettings().ok());
+    QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), (QStringList{"data.txt", "notes.txt"}));
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -89,7 +89,16 @@ Form1::Form1(platform::Clock &clock, QWidget *parent) : QMainWindow(parent), m_c
 
 void Form1::Load()
 {
-    LoadSettings();
+    if (Status loaded = LoadSettings(); !loaded) {
+        // Said once the window stands, so that the message has a window to sit over.
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason = loaded.reason()] {
+                look::openWarning(this, "loadFailure", QStringLiteral("設定の読み込み"),
+                                  reason + QStringLiteral("\n\n設定は空のまま始めます。"));
+            },
+            Qt::QueuedConnection);
+    }
     ComposeEditorCommand();
     StopTicking();
     SetCommandState(CommandState::Ready);
@@ -150,7 +159,7 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::StartMonitoring()
 {
     MonitorStateRecord &state = MonitorState;
-    state.BaseLength = platform::fileLength(Settings.CheckFile);
+    state.BaseLength = platform::measureFile(Settings.CheckFile);
     state.LastCheckTime = platform::formatTimeOfDay(m_clock.currentTime());
     Label6->setText(state.LastCheckTime);
     state.TickCount = 0;
@@ -169,11 +178,13 @@ void Form1::OnTick()
     if (state.TickCount != state.TargetTicks)
         return;
 
-    state.LastLength = platform::fileLength(Settings.CheckFile);
-    if (state.LastLength != state.BaseLength) {
+    state.LastLength = platform::measureFile(Settings.CheckFile);
+    if (isChange(state.BaseLength, state.LastLength)) {
         StopTicking();
         state.BaseLength = state.LastLength;
         ShowAlert(this, [this] { ResumeTicking(); });
+    } else {
+        state.BaseLength = acceptedWithoutAlert(state.BaseLength, state.LastLength);
     }
     // Label8 keeps showing the count that triggered the check until the next tick.
     state.TickCount = 0;

@@ -16,6 +16,16 @@ qint32 nextTickCount(qint32 tickCount)
     return tickCount < std::numeric_limits<qint32>::max() ? tickCount + 1 : tickCount;
 }
 
+bool isChange(const FileLength &base, const FileLength &last)
+{
+    return base.isMeasured() && last.isMeasured() && base != last;
+}
+
+FileLength acceptedWithoutAlert(const FileLength &base, const FileLength &last)
+{
+    return base.isMeasured() ? base : last;
+}
+
 QString formatElapsedSeconds(qint32 seconds)
 {
     const QString digits = QString::number(seconds);

@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <QStringList>
 #include <cerrno>
 #include <iconv.h>
 
@@ -68,6 +69,37 @@ QString decodeCp932(QByteArrayView bytes)
     return QString::fromUtf8(utf8);
 }
 
+namespace {
+
+// What encoding text alone gives, or a null array when a character cannot be represented.
+QByteArray encodeExactly(iconv_t cd, QStringView text)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const QByteArray utf8 = text.toUtf8();
+    const char *in = utf8.constData();
+    size_t inLeft = size_t(utf8.size());
+    QByteArray out;
+    if (!convert(cd, &in, &inLeft, &out))
+        return QByteArray();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// The code points of text, each as its own string (a surrogate pair stays whole).
+QStringList codePoints(QStringView text)
+{
+    QStringList points;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
+                                                                                             : 1;
+        points.append(text.mid(i, length).toString());
+        i += length - 1;
+    }
+    return points;
+}
+
+} // namespace
+
 Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
 {
     out->clear();
@@ -75,21 +107,74 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
     if (!converter.valid())
         return Status::failure(QStringLiteral("この環境ではコードページ932を扱えません。"));
 
-    const QByteArray utf8 = text.toUtf8();
-    const char *in = utf8.constData();
-    size_t inLeft = size_t(utf8.size());
-    if (convert(converter.handle(), &in, &inLeft, out))
+    const QByteArray encoded = encodeExactly(converter.handle(), text);
+    // Some characters are taken without an error but stored as others (¥ as \, ‾ as ~): only
+    // bytes that read back as the same text count as stored.
+    if (!encoded.isNull() && decodeCp932(encoded) == text) {
+        *out = encoded;
         return Status::success();
+    }
 
-    // Name the character the conversion stopped at.
-    const QString rest = QString::fromUtf8(in, qsizetype(inLeft));
-    const QString bad =
-        rest.isEmpty() ? QString() : rest.left(rest.at(0).isHighSurrogate() ? 2 : 1);
-    if (badChar)
-        *badChar = bad;
-    out->clear();
-    return Status::failure(
-        QStringLiteral("「%1」はコードページ932（Shift_JIS）で表せない文字です。").arg(bad));
+    for (const QString &point : codePoints(text)) {
+        const QByteArray one = encodeExactly(converter.handle(), point);
+        if (badChar)
+            *badChar = point;
+        if (one.isNull())
+            return Status::failure(
+                QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で表せません。").arg(point));
+        if (const QString back = decodeCp932(one); back != point)
+            return Status::failure(QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で保存すると"
+                                                  "「%2」に変わってしまいます。")
+                                       .arg(point, back));
+    }
+    // Every character alone is fine, but the whole is not: cannot happen in a stateless code
+    // page; refuse rather than store something else.
+    return Status::failure(QStringLiteral("コードページ932（Shift_JIS）で正しく保存できません。"));
+}
+
+bool isUtf8Text(QByteArrayView bytes)
+{
+    bool multiByte = false;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = uchar(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > bytes.size())
+            return false;
+        for (int k = 1; k < length; ++k) {
+            const auto trail = uchar(bytes[i + k]);
+            if ((trail & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (trail & 0x3F);
+        }
+        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+        multiByte = true;
+        i += length;
+    }
+    return multiByte;
+}
+
+QString decodeUtf8(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace korrivel::platform

@@ -15,8 +15,15 @@ namespace korrivel::platform {
 // goes on with the next byte.
 QString decodeCp932(QByteArrayView bytes);
 
-// Fails on the first character that code page 932 cannot represent, naming it in *badChar,
-// instead of writing a substitute.
+// Fails on the first character that code page 932 cannot store as itself, naming it in
+// *badChar: one it cannot represent, or one it would turn into another (¥ into \\), instead of
+// writing a substitute.
 Status encodeCp932(QStringView text, QByteArray *out, QString *badChar = nullptr);
+
+// Whether bytes are valid UTF-8 holding at least one multi-byte sequence. Code page 932 text
+// with any Japanese in it is practically never valid UTF-8.
+bool isUtf8Text(QByteArrayView bytes);
+
+QString decodeUtf8(QByteArrayView bytes);
 
 } // namespace korrivel::platform

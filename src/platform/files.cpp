@@ -1,50 +1,442 @@
 #include "platform/files.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <algorithm>
+#include <climits>
+#include <limits>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korrivel::platform {
+namespace {
 
-std::optional<qint64> fileLength(const QString &path)
+// How this program names its temporary files: target name, this, then mkstemp's six characters.
+constexpr char kTemporaryInfix[] = ".korrivel-tmp-";
+constexpr int kMaxLinkHops = 40; // as the kernel's own limit
+
+QByteArray encodedPath(const QString &path)
 {
-    if (path.isEmpty())
-        return std::nullopt;
+    return QFile::encodeName(path);
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("フォルダーです");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("名前付きパイプ（FIFO）です");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("ソケットです");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("デバイスです");
+    return QStringLiteral("特殊なファイルです");
+}
+
+QString notRegular(mode_t mode)
+{
+    return QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(mode));
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now, so that a failing close (a full network share reports late) is seen.
+    int close()
+    {
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc;
+    }
+
+private:
+    int m_fd;
+};
+
+// A write past a file-size limit fails with EFBIG instead of killing the process with SIGXFSZ.
+class IgnoreFileSizeSignal
+{
+public:
+    IgnoreFileSizeSignal()
+    {
+        struct sigaction ignore
+        {
+        };
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &m_previous);
+    }
+    ~IgnoreFileSizeSignal() { ::sigaction(SIGXFSZ, &m_previous, nullptr); }
+    IgnoreFileSizeSignal(const IgnoreFileSizeSignal &) = delete;
+    IgnoreFileSizeSignal &operator=(const IgnoreFileSizeSignal &) = delete;
+
+private:
+    struct sigaction m_previous
+    {
+    };
+};
+
+// 0 on success, otherwise the errno of the failing write.
+int writeAll(int fd, const QByteArray &bytes, off_t offset)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+int readAll(int fd, qint64 maxBytes, QByteArray *out, bool *cut)
+{
+    out->clear();
+    *cut = false;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        const qint64 room = maxBytes - out->size();
+        if (n > room) {
+            out->append(buffer, qsizetype(room));
+            *cut = true;
+            return 0;
+        }
+        out->append(buffer, n);
+    }
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+struct Target
+{
+    QByteArray path; // the file itself, symbolic links followed
+    bool exists = false;
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return qint64(info.st_size);
-}
+};
 
-Status readFile(const QString &path, qint64 maxBytes, QByteArray *out)
+// Follows symbolic links to what path finally names, which need not exist yet.
+Status resolve(const QByteArray &path, Target *target)
 {
-    out->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(file.errorString());
-    *out = file.read(maxBytes);
-    if (file.error() != QFileDevice::NoError)
-        return Status::failure(file.errorString());
-    return Status::success();
-}
-
-Status writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(file.errorString());
-    // commit() alone is not enough: it reports success after a short write or a failed flush,
-    // which would replace the file with a truncated one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting(); // the temporary file is removed, the old one stays
-        return Status::failure(reason);
+    QByteArray current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        if (::lstat(current.constData(), &target->info) != 0) {
+            if (errno != ENOENT)
+                return Status::failure(describeError(errno));
+            target->path = current;
+            target->exists = false;
+            return Status::success();
+        }
+        if (!S_ISLNK(target->info.st_mode)) {
+            target->path = current;
+            target->exists = true;
+            return Status::success();
+        }
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(current.constData(), link.data(), size_t(link.size()));
+        if (n < 0)
+            return Status::failure(describeError(errno));
+        link.truncate(n);
+        current = link.startsWith('/') ? link : folderOf(current) + '/' + link;
     }
-    if (!file.commit())
-        return Status::failure(file.errorString());
+    return Status::failure(describeError(ELOOP));
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+enum class Attempt
+{
+    Done,
+    Failed,
+    NotPossible // the folder cannot take a temporary file, or the owner could not be kept
+};
+
+Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *reason)
+{
+    QByteArray temporary = folderOf(target.path) + '/' + nameOf(target.path) + kTemporaryInfix +
+                           QByteArrayLiteral("XXXXXX");
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) {
+        *reason = describeError(errno);
+        return Attempt::NotPossible;
+    }
+    const auto discard = [&](int error) {
+        ::unlink(temporary.constData());
+        *reason = describeError(error);
+        return Attempt::Failed;
+    };
+
+    if (target.exists) {
+        struct stat mine
+        {
+        };
+        if (::fstat(fd.get(), &mine) != 0)
+            return discard(errno);
+        if ((mine.st_uid != target.info.st_uid || mine.st_gid != target.info.st_gid) &&
+            ::fchown(fd.get(), target.info.st_uid, target.info.st_gid) != 0) {
+            ::unlink(temporary.constData());
+            return Attempt::NotPossible;
+        }
+    }
+    // Set-id and sticky bits are dropped; a new file gets what the umask allows.
+    const mode_t mode = target.exists ? (target.info.st_mode & 0777) : (0666 & ~currentUmask());
+    if (::fchmod(fd.get(), mode) != 0)
+        return discard(errno);
+    if (const int error = writeAll(fd.get(), bytes, 0))
+        return discard(error);
+    if (::fsync(fd.get()) != 0)
+        return discard(errno);
+    if (fd.close() != 0)
+        return discard(errno);
+    if (::rename(temporary.constData(), target.path.constData()) != 0)
+        return discard(errno);
+
+    // The rename itself is durable only once the folder is synced; failing that is no error.
+    FileDescriptor folder(::open(folderOf(target.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid())
+        ::fsync(folder.get());
+    return Attempt::Done;
+}
+
+Status replaceInPlace(const Target &target, const QByteArray &bytes)
+{
+    FileDescriptor fd(
+        ::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid())
+        return Status::failure(describeError(errno));
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) != 0)
+        return Status::failure(describeError(errno));
+    if (!S_ISREG(info.st_mode))
+        return Status::failure(notRegular(info.st_mode));
+
+    QByteArray old;
+    bool cut = false;
+    if (const int error = readAll(fd.get(), std::numeric_limits<qint64>::max(), &old, &cut))
+        return Status::failure(describeError(error));
+
+    // New bytes over the old ones first: restoring them then needs no room the file did not have.
+    int error = writeAll(fd.get(), bytes, 0);
+    if (!error && ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
+        error = errno;
+    if (!error && ::fsync(fd.get()) != 0)
+        error = errno;
+    if (error) {
+        if (writeAll(fd.get(), old, 0) == 0)
+            (void)::ftruncate(fd.get(), off_t(old.size()));
+        ::fsync(fd.get());
+        return Status::failure(describeError(error));
+    }
+    if (fd.close() != 0)
+        return Status::failure(describeError(errno));
     return Status::success();
+}
+
+} // namespace
+
+FileLength measureFile(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
+        return FileLength::missing();
+    struct stat info
+    {
+    };
+    if (::stat(encodedPath(path).constData(), &info) == 0)
+        return FileLength::of(qint64(info.st_size));
+    if (errno == ENOENT || errno == ENOTDIR)
+        return FileLength::missing();
+    return FileLength::unmeasurable();
+}
+
+QString describeError(int error)
+{
+    QString reason;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        reason = QStringLiteral("ディスクの空きが足りません");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = QStringLiteral("アクセスする権限がありません");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        reason = QStringLiteral("ファイルまたはフォルダーがありません");
+        break;
+    case EROFS:
+        reason = QStringLiteral("読み取り専用のファイルシステムです");
+        break;
+    case EISDIR:
+        reason = QStringLiteral("フォルダーです");
+        break;
+    case ELOOP:
+        reason = QStringLiteral("シンボリックリンクが循環しています");
+        break;
+    case ENAMETOOLONG:
+        reason = QStringLiteral("名前が長すぎます");
+        break;
+    case EIO:
+        reason = QStringLiteral("入出力エラーが起きました");
+        break;
+    case ETXTBSY:
+    case EBUSY:
+        reason = QStringLiteral("ほかのプログラムが使用中です");
+        break;
+    default:
+        reason = QStringLiteral("エラーが起きました");
+        break;
+    }
+    return QStringLiteral("%1（%2）").arg(reason, systemText(error));
+}
+
+FileContents readRegularFile(const QString &path, qint64 maxBytes)
+{
+    FileContents contents;
+    const auto failed = [&](int error, QString reason) {
+        contents.outcome = error == ENOENT || error == ENOTDIR ? FileContents::Outcome::Missing
+                                                               : FileContents::Outcome::Unreadable;
+        contents.reason = std::move(reason);
+        return contents;
+    };
+    const auto failedWith = [&](int error) { return failed(error, describeError(error)); };
+    const QByteArray name = encodedPath(path);
+    struct stat info
+    {
+    };
+    // Looked at before it is opened: opening a FIFO or a device may block or act on it.
+    if (::stat(name.constData(), &info) != 0)
+        return failedWith(errno);
+    if (!S_ISREG(info.st_mode))
+        return failed(0, notRegular(info.st_mode));
+
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid())
+        return failedWith(errno);
+    if (::fstat(fd.get(), &info) != 0)
+        return failedWith(errno);
+    if (!S_ISREG(info.st_mode))
+        return failed(0, notRegular(info.st_mode));
+    if (const int error = readAll(fd.get(), maxBytes, &contents.bytes, &contents.cut))
+        return failedWith(error);
+    contents.outcome = FileContents::Outcome::Read;
+    return contents;
+}
+
+void removeSaveLeftovers(const QString &path)
+{
+    Target target;
+    if (!resolve(encodedPath(path), &target))
+        return;
+    const QByteArray prefix = nameOf(target.path) + kTemporaryInfix;
+    const QByteArray folder = folderOf(target.path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        const QByteArrayView suffix = name.sliced(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            }))
+            continue;
+        const QByteArray full = folder + '/' + name.toByteArray();
+        struct stat info
+        {
+        };
+        if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(full.constData());
+    }
+    ::closedir(dir);
+}
+
+Status replaceFileContents(const QString &path, const QByteArray &bytes)
+{
+    const IgnoreFileSizeSignal noSignal;
+    removeSaveLeftovers(path);
+
+    Target target;
+    if (Status resolved = resolve(encodedPath(path), &target); !resolved)
+        return resolved;
+    if (target.exists) {
+        if (!S_ISREG(target.info.st_mode))
+            return Status::failure(notRegular(target.info.st_mode));
+        // Read-only means read-only, for root too.
+        if (!(target.info.st_mode & S_IWUSR))
+            return Status::failure(QStringLiteral("読み取り専用のファイルです"));
+    }
+
+    // A second name (hard link) would be cut off by a rename.
+    if (!target.exists || target.info.st_nlink <= 1) {
+        QString reason;
+        switch (replaceByRename(target, bytes, &reason)) {
+        case Attempt::Done:
+            return Status::success();
+        case Attempt::Failed:
+            return Status::failure(reason);
+        case Attempt::NotPossible:
+            if (!target.exists)
+                return Status::failure(reason);
+            break;
+        }
+    }
+    return replaceInPlace(target, bytes);
 }
 
 } // namespace korrivel::platform

@@ -127,7 +127,11 @@ void openWarning(QWidget *parent, const char *name, const QString &title, const 
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    // What the user typed is shown as typed, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    // Modeless: the main window's commands, its close box and Exit keep working meanwhile.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 } // namespace korrivel::look

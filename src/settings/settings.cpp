@@ -6,48 +6,78 @@
 namespace korrivel {
 namespace {
 
-// Far beyond any real settings line; keeps a huge or wrong data.txt from filling memory.
-constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
+QString settingsPath()
+{
+    return QString::fromLatin1(kSettingsFileName);
+}
+
+// Why data.txt could not be read at start-up; while set, this run never writes over it.
+QString g_unreadableReason;
 
 } // namespace
 
 SettingsRecord Settings;
 
-void LoadSettings()
+Status LoadSettings()
 {
-    QByteArray bytes;
-    // EditorCommand is derived; only ComposeEditorCommand() changes it.
-    const QString command = Settings.EditorCommand;
-    if (platform::readFile(QString::fromLatin1(kSettingsFileName), kMaxSettingsFileBytes, &bytes))
-        Settings = parseSettings(bytes);
-    else
-        Settings = defaultSettings();
-    Settings.EditorCommand = command;
-}
+    g_unreadableReason.clear();
+    platform::removeSaveLeftovers(settingsPath());
 
-QString composeEditorCommand(const QString &editor, const QString &separator,
-                             const QString &checkFile)
-{
-    return editor + separator + checkFile;
+    // EditorCommand is derived and no part of the file; only ComposeEditorCommand() sets it.
+    const QString command = Settings.EditorCommand;
+    Settings = defaultSettings();
+    Settings.EditorCommand = command;
+
+    const platform::FileContents contents =
+        platform::readRegularFile(settingsPath(), kMaxSettingsFileBytes);
+    switch (contents.outcome) {
+    case platform::FileContents::Outcome::Missing:
+        return Status::success();
+    case platform::FileContents::Outcome::Unreadable:
+        g_unreadableReason = contents.reason;
+        break;
+    case platform::FileContents::Outcome::Read: {
+        bool complete = false;
+        SettingsRecord read = parseSettings(contents.bytes, &complete);
+        if (contents.cut && !complete) {
+            // Taking the part that fits would save the record shortened at the next ＯＫ.
+            g_unreadableReason =
+                QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません").arg(kMaxSettingsFileBytes);
+            break;
+        }
+        read.EditorCommand = command;
+        Settings = read;
+        return Status::success();
+    }
+    }
+    return Status::failure(
+        QStringLiteral("%1 を読み込めませんでした: %2").arg(settingsPath(), g_unreadableReason));
 }
 
 void ComposeEditorCommand()
 {
-    Settings.EditorCommand =
-        composeEditorCommand(Settings.Editor, Settings.Separator, Settings.CheckFile);
+    Settings.EditorCommand = Settings.Editor + Settings.Separator + Settings.CheckFile;
 }
 
-Status SaveSettings()
+Status writeSettingsFile(const QByteArray &bytes)
+{
+    if (!g_unreadableReason.isEmpty())
+        return Status::failure(
+            QStringLiteral("%1 は起動時に読み込めなかった（%2）ため、上書きしません。"
+                           "ファイルを確かめてから、プログラムを起動し直してください。")
+                .arg(settingsPath(), g_unreadableReason));
+    if (Status written = platform::replaceFileContents(settingsPath(), bytes); !written)
+        return Status::failure(
+            QStringLiteral("%1 を保存できませんでした: %2").arg(settingsPath(), written.reason()));
+    return Status::success();
+}
+
+Status SaveSettings(SettingsField *failing)
 {
     QByteArray bytes;
-    if (Status formatted = formatSettings(Settings, &bytes); !formatted)
+    if (Status formatted = formatSettings(Settings, &bytes, failing); !formatted)
         return formatted;
-    if (Status written =
-            platform::writeFileAtomically(QString::fromLatin1(kSettingsFileName), bytes);
-        !written)
-        return Status::failure(QStringLiteral("%1 を保存できませんでした: %2")
-                                   .arg(kSettingsFileName, written.reason()));
-    return Status::success();
+    return writeSettingsFile(bytes);
 }
 
 } // namespace korrivel

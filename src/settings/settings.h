@@ -2,12 +2,13 @@
 
 #include "platform/status.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace korrivel {
 
 // The user's settings for the whole run. The first seven fields are stored in data.txt in
-// this order; EditorCommand is derived from them.
+// this order; EditorCommand is derived from them and is no part of what is stored or compared.
 struct SettingsRecord
 {
     QString CheckFile;
@@ -20,7 +21,26 @@ struct SettingsRecord
 
     QString EditorCommand;
 
-    friend bool operator==(const SettingsRecord &, const SettingsRecord &) = default;
+    // The stored fields only.
+    friend bool operator==(const SettingsRecord &a, const SettingsRecord &b)
+    {
+        return a.CheckFile == b.CheckFile && a.Editor == b.Editor &&
+               a.IntervalMinutes == b.IntervalMinutes && a.DisplayText1 == b.DisplayText1 &&
+               a.DisplayText2 == b.DisplayText2 && a.DisplayText3 == b.DisplayText3 &&
+               a.Separator == b.Separator;
+    }
+};
+
+// The stored fields, to say which one a refusal is about.
+enum class SettingsField
+{
+    CheckFile,
+    Editor,
+    IntervalMinutes,
+    DisplayText1,
+    DisplayText2,
+    DisplayText3,
+    Separator
 };
 
 // The one settings record of the program, shared by every window.
@@ -29,17 +49,24 @@ extern SettingsRecord Settings;
 // The settings file, opened by its bare name in the current folder.
 inline constexpr char kSettingsFileName[] = "data.txt";
 
-// Fills the stored fields of Settings from data.txt. A missing or unreadable file gives the
-// defaults of parseSettings().
-void LoadSettings();
+// The longest data.txt that is read whole; a longer record is neither read nor written.
+inline constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
+
+// Fills the stored fields of Settings from data.txt, and removes what killed saves left
+// beside it. A missing file gives the defaults of parseSettings(). A data.txt that exists but
+// cannot be read (no permission, not a regular file, too long) also gives the defaults, fails
+// with the reason, and is then never overwritten by this run.
+Status LoadSettings();
 
 // EditorCommand = Editor + Separator + CheckFile, nothing added.
 void ComposeEditorCommand();
-QString composeEditorCommand(const QString &editor, const QString &separator,
-                             const QString &checkFile);
 
-// Rewrites data.txt from Settings, atomically. Nothing is written when a text cannot be
-// stored or the file cannot be replaced; the reason says which.
-Status SaveSettings();
+// Rewrites data.txt from Settings. Nothing is written when a text cannot be stored (the field
+// is named in *failing) or the file cannot be replaced; the reason says which.
+Status SaveSettings(SettingsField *failing = nullptr);
+
+// Writes bytes that formatSettings() made as data.txt: what SaveSettings() does once the
+// record is formatted.
+Status writeSettingsFile(const QByteArray &bytes);
 
 } // namespace korrivel

@@ -2,9 +2,11 @@
 
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace korrivel {
 namespace {
@@ -14,12 +16,23 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
+// What ended a field.
+enum class Ending
+{
+    Comma,
+    LineEnd,
+    EndOfBytes
+};
+
 // Walks the bytes of data.txt field by field. Commas and line ends (CR LF, LF or CR) both end
 // a field, so the fields may stand on one line or on several.
 class FieldReader
 {
 public:
-    explicit FieldReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    FieldReader(QByteArrayView bytes, bool doubledQuotes)
+        : m_bytes(bytes), m_doubledQuotes(doubledQuotes)
+    {
+    }
 
     // nullopt when the file ends before the field starts.
     std::optional<QByteArray> readText()
@@ -46,8 +59,14 @@ public:
         skipSpaces();
         if (!atEnd() && (peek() == ',' || isLineEnd(peek())))
             consumeSeparator();
+        else
+            m_ending = atEnd() ? Ending::EndOfBytes : Ending::Comma;
         return token;
     }
+
+    Ending lastEnding() const { return m_ending; }
+    // A quoted text that the end of the bytes closed.
+    bool ranOut() const { return m_ranOut; }
 
 private:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
@@ -69,20 +88,24 @@ private:
 
     void consumeSeparator()
     {
-        if (atEnd())
+        if (atEnd()) {
+            m_ending = Ending::EndOfBytes;
             return;
+        }
         const char c = peek();
         ++m_pos;
+        m_ending = c == ',' ? Ending::Comma : Ending::LineEnd;
         if (c == '\r' && !atEnd() && peek() == '\n')
             ++m_pos;
     }
 
-    // Everything up to the closing quote; a doubled quote inside stands for one quote. What
-    // follows the closing quote up to the next comma or line end is skipped.
+    // Everything up to the closing quote; with doubled quotes, "" inside stands for one quote.
+    // What follows the closing quote up to the next comma or line end is skipped.
     QByteArray readQuoted()
     {
         ++m_pos;
         QByteArray text;
+        bool closed = false;
         while (!atEnd()) {
             const char c = peek();
             ++m_pos;
@@ -90,22 +113,29 @@ private:
                 text.append(c);
                 continue;
             }
-            if (atEnd() || peek() != '"')
+            if (!m_doubledQuotes || atEnd() || peek() != '"') {
+                closed = true;
                 break;
+            }
             text.append('"');
             ++m_pos;
         }
+        m_ranOut = m_ranOut || !closed;
         takeUntil([](char c) { return c == ',' || isLineEnd(c); });
         consumeSeparator();
         return text;
     }
 
     QByteArrayView m_bytes;
+    bool m_doubledQuotes;
     qsizetype m_pos = 0;
+    Ending m_ending = Ending::EndOfBytes;
+    bool m_ranOut = false;
 };
 
-// An optional sign and decimal digits, nothing else; clamped to the 16-bit range.
-qint16 parseInterval(QByteArrayView token)
+// An optional sign and decimal digits, nothing else; clamped to the 16-bit range. This is the
+// file's rule; the settings window reads what is typed by a rule of its own.
+qint16 parseStoredInterval(QByteArrayView token)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -128,31 +158,59 @@ qint16 parseInterval(QByteArrayView token)
 struct TextField
 {
     QString SettingsRecord::*member;
-    const char16_t *caption; // how the settings window names it
+    SettingsField field;
 };
 
 constexpr std::array kTextFieldsBeforeInterval{
-    TextField{&SettingsRecord::CheckFile, u"チェックファイル"},
-    TextField{&SettingsRecord::Editor, u"使用するエディタ"},
+    TextField{&SettingsRecord::CheckFile, SettingsField::CheckFile},
+    TextField{&SettingsRecord::Editor, SettingsField::Editor},
 };
 constexpr std::array kTextFieldsAfterInterval{
-    TextField{&SettingsRecord::DisplayText1, u"表示文字列（１）"},
-    TextField{&SettingsRecord::DisplayText2, u"表示文字列（２）"},
-    TextField{&SettingsRecord::DisplayText3, u"表示文字列（３）"},
-    TextField{&SettingsRecord::Separator, u"エディターにファイルを渡すときのオプション"},
+    TextField{&SettingsRecord::DisplayText1, SettingsField::DisplayText1},
+    TextField{&SettingsRecord::DisplayText2, SettingsField::DisplayText2},
+    TextField{&SettingsRecord::DisplayText3, SettingsField::DisplayText3},
+    TextField{&SettingsRecord::Separator, SettingsField::Separator},
 };
 
-Status appendQuoted(const SettingsRecord &record, const TextField &field, QByteArray *line)
+// The seven fields as bytes, before decoding.
+struct RawRecord
 {
-    QString text = record.*field.member;
+    std::array<std::optional<QByteArray>, 7> fields;
+    Ending lastEnding = Ending::EndOfBytes;
+    bool ranOut = false;
+
+    bool allSeven() const
+    {
+        return std::all_of(fields.begin(), fields.end(), [](const auto &f) { return f.has_value(); });
+    }
+    bool endsAtLineEnd() const { return allSeven() && lastEnding != Ending::Comma; }
+};
+
+RawRecord readRaw(QByteArrayView bytes, bool doubledQuotes)
+{
+    FieldReader reader(bytes, doubledQuotes);
+    RawRecord raw;
+    raw.fields[0] = reader.readText();
+    raw.fields[1] = reader.readText();
+    raw.fields[2] = reader.readNumber();
+    for (size_t i = 3; i < raw.fields.size(); ++i)
+        raw.fields[i] = reader.readText();
+    raw.lastEnding = reader.lastEnding();
+    raw.ranOut = reader.ranOut();
+    return raw;
+}
+
+Status appendQuoted(const QString &value, SettingsField field, QByteArray *line,
+                    SettingsField *failing)
+{
+    QString text = value;
     text.replace(u'"', QStringLiteral("\"\""));
     QByteArray encoded;
-    QString bad;
-    if (!platform::encodeCp932(text, &encoded, &bad))
-        return Status::failure(
-            QStringLiteral(
-                "「%1」の文字「%2」はコードページ932（Shift_JIS）で表せないため、保存できません。")
-                .arg(QString::fromUtf16(field.caption), bad));
+    if (Status status = platform::encodeCp932(text, &encoded); !status) {
+        if (failing)
+            *failing = field;
+        return status;
+    }
     line->append('"').append(encoded).append('"');
     return Status::success();
 }
@@ -166,39 +224,100 @@ SettingsRecord defaultSettings()
     return record;
 }
 
-SettingsRecord parseSettings(QByteArrayView bytes)
+SettingsRecord parseSettings(QByteArrayView bytes, bool *complete)
 {
+    bool utf8 = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes = bytes.sliced(3);
+        utf8 = true;
+    }
+    utf8 = utf8 || platform::isUtf8Text(bytes);
+    const auto decode = [utf8](const QByteArray &text) {
+        return utf8 ? platform::decodeUtf8(text) : platform::decodeCp932(text);
+    };
+
+    RawRecord raw = readRaw(bytes, true);
+    if (!raw.endsAtLineEnd()) {
+        RawRecord plain = readRaw(bytes, false);
+        if (plain.endsAtLineEnd())
+            raw = std::move(plain);
+    }
+
     SettingsRecord record = defaultSettings();
-    FieldReader reader(bytes);
-    const auto readTexts = [&](const auto &fields) {
-        for (const TextField &field : fields) {
-            if (const auto text = reader.readText())
-                record.*field.member = platform::decodeCp932(*text);
+    const auto take = [&](const auto &fields, size_t first) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (const auto &text = raw.fields[first + i])
+                record.*fields[i].member = decode(*text);
         }
     };
-    readTexts(kTextFieldsBeforeInterval);
-    if (const auto token = reader.readNumber())
-        record.IntervalMinutes = parseInterval(*token);
-    readTexts(kTextFieldsAfterInterval);
+    take(kTextFieldsBeforeInterval, 0);
+    if (raw.fields[2])
+        record.IntervalMinutes = parseStoredInterval(*raw.fields[2]);
+    take(kTextFieldsAfterInterval, 3);
+
+    if (complete)
+        *complete = raw.allSeven() && !raw.ranOut && raw.lastEnding != Ending::EndOfBytes;
     return record;
 }
 
-Status formatSettings(const SettingsRecord &record, QByteArray *out)
+Status formatSettings(const SettingsRecord &record, QByteArray *out, SettingsField *failing)
 {
     out->clear();
+    // A path cut at a NUL would measure or start something other than what the box shows.
+    for (const TextField &path : kTextFieldsBeforeInterval) {
+        if ((record.*path.member).contains(QChar(u'\0'))) {
+            if (failing)
+                *failing = path.field;
+            return Status::failure(QStringLiteral("NUL 文字（コード 0）は使えません。"));
+        }
+    }
+
     QByteArray line;
     for (const TextField &field : kTextFieldsBeforeInterval) {
-        if (Status status = appendQuoted(record, field, &line); !status)
+        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing); !status)
             return status;
         line.append(',');
     }
     line.append(QByteArray::number(record.IntervalMinutes));
     for (const TextField &field : kTextFieldsAfterInterval) {
         line.append(',');
-        if (Status status = appendQuoted(record, field, &line); !status)
+        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing); !status)
             return status;
     }
     line.append("\r\n");
+
+    // Code page 932 bytes that happen to be valid UTF-8 (pairs of half-width katakana can be)
+    // would read back as other characters: refuse them like any text that cannot be stored.
+    if (platform::isUtf8Text(line)) {
+        if (failing) {
+            for (const auto &fields : {std::span<const TextField>(kTextFieldsBeforeInterval),
+                                       std::span<const TextField>(kTextFieldsAfterInterval)}) {
+                for (const TextField &field : fields) {
+                    QByteArray encoded;
+                    if (platform::encodeCp932(record.*field.member, &encoded) &&
+                        platform::isUtf8Text(encoded))
+                        *failing = field.field;
+                }
+            }
+        }
+        return Status::failure(QStringLiteral("この文字の並びは、保存すると UTF-8 として読まれ、"
+                                              "別の文字に変わってしまいます。"));
+    }
+
+    if (line.size() > kMaxSettingsFileBytes) {
+        if (failing) {
+            const auto longer = [&](const TextField &a, const TextField &b) {
+                return (record.*a.member).size() < (record.*b.member).size();
+            };
+            const TextField first = *std::max_element(kTextFieldsBeforeInterval.begin(),
+                                                      kTextFieldsBeforeInterval.end(), longer);
+            const TextField second = *std::max_element(kTextFieldsAfterInterval.begin(),
+                                                       kTextFieldsAfterInterval.end(), longer);
+            *failing = longer(first, second) ? second.field : first.field;
+        }
+        return Status::failure(QStringLiteral("長すぎます（data.txt は %1 バイトまでです）。")
+                                   .arg(kMaxSettingsFileBytes));
+    }
     *out = line;
     return Status::success();
 }

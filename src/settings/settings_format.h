@@ -18,10 +18,24 @@ SettingsRecord defaultSettings();
 // Reads the seven stored fields from the bytes of data.txt. Never fails: fields that are
 // missing keep the defaults, an interval that is not a number reads as 0 and one outside the
 // 16-bit range is clamped. EditorCommand is left empty.
-SettingsRecord parseSettings(QByteArrayView bytes);
+//
+// Quotes: a doubled quote inside a quoted text stands for one quote, as this program writes
+// it. A file written with quotes left undoubled, which the doubled reading cannot split into
+// exactly seven fields ending at a line end while the plain reading can (a quote always ends
+// the text), is taken with the plain reading.
+//
+// Encoding: code page 932, unless the bytes start with a UTF-8 byte-order mark (skipped) or
+// are valid UTF-8 with at least one multi-byte sequence.
+//
+// *complete tells whether all seven fields were found and the last one ended before the bytes
+// did, so that bytes cut from a longer file are known to hold the whole record.
+SettingsRecord parseSettings(QByteArrayView bytes, bool *complete = nullptr);
 
-// The bytes of data.txt for the stored fields of record: one line ended by CR LF. Fails,
-// naming the field, when a text holds a character that code page 932 cannot represent.
-Status formatSettings(const SettingsRecord &record, QByteArray *out);
+// The bytes of data.txt for the stored fields of record: one line ended by CR LF, in code
+// page 932. Fails, naming the field in *failing, when a text holds a character that code page
+// 932 cannot store as itself, when the watched file or the editor holds NUL, or when the line
+// would be longer than data.txt may be.
+Status formatSettings(const SettingsRecord &record, QByteArray *out,
+                      SettingsField *failing = nullptr);
 
 } // namespace korrivel

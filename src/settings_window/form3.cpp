@@ -131,7 +131,7 @@ void Form3::Command1_Click()
 {
     // Refusals come before anything is taken, so Settings, the main window and data.txt stay
     // as they were and the user's typing stays in the boxes.
-    const std::optional<qint16> interval = parseIntervalText(Text2->text());
+    const std::optional<qint16> interval = parseTypedInterval(Text2->text());
     if (!interval) {
         refuse(QStringLiteral("「チェック間隔」の値「%1」は範囲外です。"
                               "-32768 から 32767 までの数を入力してください。")
@@ -145,9 +145,11 @@ void Form3::Command1_Click()
     edited.DisplayText1 = Text4->text();
     edited.DisplayText2 = Text5->text();
     edited.DisplayText3 = Text6->text();
-    QByteArray unused;
-    if (Status storable = formatSettings(edited, &unused); !storable) {
-        refuse(storable.reason());
+    QByteArray bytes;
+    SettingsField failing{};
+    if (Status storable = formatSettings(edited, &bytes, &failing); !storable) {
+        refuse(QStringLiteral("「%1」の内容は保存できません。%2")
+                   .arg(captionOf(failing), storable.reason()));
         return;
     }
 
@@ -159,12 +161,34 @@ void Form3::Command1_Click()
     Settings.DisplayText1 = Text4->text();
     Settings.DisplayText2 = Text5->text();
     Settings.DisplayText3 = Text6->text();
-    if (Status saved = SaveSettings(); !saved) {
+    // bytes are the stored fields of Settings as they now stand.
+    if (Status saved = writeSettingsFile(bytes); !saved) {
         // The settings are taken already; the window stays for another ＯＫ or a キャンセル.
         refuse(saved.reason());
         return;
     }
     close();
+}
+
+QString Form3::captionOf(SettingsField field) const
+{
+    switch (field) {
+    case SettingsField::CheckFile:
+        return Label1->text();
+    case SettingsField::Editor:
+        return Label4->text();
+    case SettingsField::IntervalMinutes:
+        return Label2->text();
+    case SettingsField::DisplayText1:
+        return Label5->text();
+    case SettingsField::DisplayText2:
+        return Label6->text();
+    case SettingsField::DisplayText3:
+        return Label7->text();
+    case SettingsField::Separator:
+        return Frame1->title();
+    }
+    return {};
 }
 
 void Form3::Command2_Click()

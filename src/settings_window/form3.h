@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings.h"
+
 #include <QWidget>
 
 class QGroupBox;
@@ -25,6 +27,8 @@ private:
 
     // Says what is wrong in a message over this window, which stays open.
     void refuse(const QString &message);
+    // How this window names a field: the caption beside its box.
+    QString captionOf(SettingsField field) const;
 
     QLabel *m_intervalLabel;
 

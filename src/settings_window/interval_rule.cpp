@@ -12,7 +12,7 @@ bool isDigit(QChar c)
 
 } // namespace
 
-std::optional<qint16> parseIntervalText(QStringView text)
+std::optional<qint16> parseTypedInterval(QStringView text)
 {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))

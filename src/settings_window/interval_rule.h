@@ -9,6 +9,6 @@ namespace korrivel {
 // (spaces before it skipped; an optional sign, digits, an optional decimal point and digits),
 // rounded half to even. A text that does not start with a number gives 0, so "5分" is 5 and
 // "" is 0. nullopt when the rounded number lies outside -32768..32767.
-std::optional<qint16> parseIntervalText(QStringView text);
+std::optional<qint16> parseTypedInterval(QStringView text);
 
 } // namespace korrivel

@@ -1,0 +1,62 @@
+// Runs one operation of the settings store, so that tests can run it as another user.
+//   store_helper replace PATH TEXT [FILE_SIZE_LIMIT]   exit 0 when saved, 1 with the reason
+//   store_helper load-save                             LoadSettings, then SaveSettings, in the
+//                                                      current folder; prints both outcomes
+//   store_helper measure PATH                          prints what measureFile finds
+#include "platform/files.h"
+#include "settings/settings.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+
+void print(const char *what, const korrivel::Status &status)
+{
+    std::printf("%s: %s\n", what, status ? "ok" : qPrintable(status.reason()));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    using namespace korrivel;
+    if (argc >= 4 && std::strcmp(argv[1], "replace") == 0) {
+        if (argc >= 5) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(std::atoll(argv[4]));
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const Status status =
+            platform::replaceFileContents(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
+        print("replace", status);
+        return status ? 0 : 1;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "load-save") == 0) {
+        print("load", LoadSettings());
+        Settings.DisplayText1 = QStringLiteral("changed");
+        print("save", SaveSettings());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "measure") == 0) {
+        const platform::FileLength length = platform::measureFile(QString::fromLocal8Bit(argv[2]));
+        switch (length.kind()) {
+        case platform::FileLength::Kind::Present:
+            std::printf("present %lld\n", static_cast<long long>(length.bytes()));
+            break;
+        case platform::FileLength::Kind::Missing:
+            std::printf("missing\n");
+            break;
+        case platform::FileLength::Kind::Unmeasurable:
+            std::printf("unmeasurable\n");
+            break;
+        }
+        return 0;
+    }
+    return 2;
+}
