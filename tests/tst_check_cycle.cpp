@@ -92,6 +92,8 @@ private slots:
     void lengthsBeyondSixteenBits_data();
     void lengthsBeyondSixteenBits();
     void missingFileIsAStateOfItsOwn();
+    void unmeasurableFileRaisesNothing();
+    void unmeasurableAtStartIsTakenFromTheFirstCheck();
     void dismissingResumesForAFullInterval();
     void closeBoxDoesNotResume();
     void longIntervalsWork();
@@ -251,6 +253,50 @@ void CheckCycleTest::missingFileIsAStateOfItsOwn()
 
     watch.ticks(60);
     QVERIFY(!watch.alert());
+}
+
+void CheckCycleTest::unmeasurableFileRaisesNothing()
+{
+    Watch watch(1);
+    const QString path = Settings.CheckFile;
+    // A symbolic link loop in its place: stat fails with ELOOP, which is no "no such file".
+    QVERIFY(QFile::rename(path, path + ".aside"));
+    QVERIFY(QFile::link(path + ".loop", path));
+    QVERIFY(QFile::link(path, path + ".loop"));
+    watch.ticks(60);
+    QVERIFY(!watch.alert());
+    QVERIFY(watch.ticking());
+    QCOMPARE(MonitorState.LastLength, FileLength::unmeasurable());
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(100));
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + ".aside", path));
+    watch.ticks(60);
+    QVERIFY(!watch.alert()); // back as it was
+    watch.resize(101);
+    watch.ticks(60);
+    QVERIFY(watch.alert());
+}
+
+void CheckCycleTest::unmeasurableAtStartIsTakenFromTheFirstCheck()
+{
+    Watch watch(1, -1);
+    const QString path = Settings.CheckFile;
+    QVERIFY(QFile::link(path + ".loop", path));
+    QVERIFY(QFile::link(path, path + ".loop"));
+    // Start again on the loop, as a user whose share is unreachable would.
+    MonitorState = {};
+    watch.form = std::make_unique<Form1>(watch.clock);
+    watch.form->findChild<QAction *>("M5")->trigger();
+    QCOMPARE(MonitorState.BaseLength, FileLength::unmeasurable());
+    QVERIFY(QFile::remove(path));
+    watch.resize(7);
+    watch.ticks(60);
+    QVERIFY(!watch.alert());
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(7));
+    watch.resize(8);
+    watch.ticks(60);
+    QVERIFY(watch.alert());
 }
 
 void CheckCycleTest::dismissingResumesForAFullInterval()

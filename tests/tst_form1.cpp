@@ -6,7 +6,10 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <sys/stat.h>
 #include <QFontInfo>
@@ -55,6 +58,7 @@ private slots:
     void blankItemDoesNothing();
     void runEnds_data();
     void runEnds();
+    void messagesLeaveTheMainWindowUsable();
 };
 
 void Form1Test::startUpReadsDataTxtAndShowsReady()
@@ -262,6 +266,32 @@ void Form1Test::runEnds()
     QVERIFY(!settingsWindow);
     QVERIFY(!alert);
     QVERIFY(!QFile::exists("data.txt")); // nothing is saved
+}
+
+void Form1Test::messagesLeaveTheMainWindowUsable()
+{
+    TempCwd cwd;
+    FakeClock clock;
+    Form1 form(clock);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    trigger(form, "M4");
+    auto *settingsWindow = form.findChild<QWidget *>("Form3");
+    QVERIFY(settingsWindow);
+    settingsWindow->findChild<QLineEdit *>("Text2")->setText(QStringLiteral("99999"));
+    settingsWindow->findChild<QPushButton *>("Command1")->click(); // refused: out of range
+    auto *message = settingsWindow->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QTRY_VERIFY(message->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(message->windowModality(), Qt::NonModal);
+
+    // A click on スタート in the menu bar reaches the main window while the message stands.
+    auto *bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(form.findChild<QAction *>("M5")).center());
+    QTRY_COMPARE(form.commandState(), CommandState::Running);
+    QVERIFY(message->isVisible());
 }
 
 QTEST_MAIN(Form1Test)

@@ -5,6 +5,8 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -99,6 +101,9 @@ private slots:
     void confirmTwiceStartsTwoEditors();
     void failedLaunchIsReported_data();
     void failedLaunchIsReported();
+    void heldEnterStartsOneEditor();
+    void alertTakesTheFocusOnlyFromThisProgram_data();
+    void alertTakesTheFocusOnlyFromThisProgram();
 };
 
 void Form2Test::showsTheTextsBetweenStars()
@@ -267,6 +272,7 @@ void Form2Test::failedLaunchIsReported_data()
     QTest::newRow("not executable") << "ed/fake-ed" << true << false << kFakeEditor;
     QTest::newRow("interpreter missing")
         << "ed/fake-ed" << true << true << QByteArray("#!/no/such/interpreter\n");
+    QTest::newRow("unbalanced quote") << "\"/opt/my ed" << false << false << QByteArray();
 }
 
 void Form2Test::failedLaunchIsReported()
@@ -291,10 +297,68 @@ void Form2Test::failedLaunchIsReported()
     QTRY_VERIFY(box->isVisible());
     QVERIFY2(box->text().contains(Settings.EditorCommand), qPrintable(box->text()));
     QVERIFY(box->text().contains(QStringLiteral("起動できませんでした")));
+    // The reason says what is wrong; only an empty editor is "not set".
+    QCOMPARE(box->text().contains(QStringLiteral("設定されていません")), editor.isEmpty());
+    if (editor.startsWith(u'"'))
+        QVERIFY2(box->text().contains(QStringLiteral("引用符")), qPrintable(box->text()));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
     QVERIFY(alert->isVisible());
     QVERIFY(!fixture.ticking());
     box->accept();
     QVERIFY(alert->isVisible());
+}
+
+void Form2Test::heldEnterStartsOneEditor()
+{
+    AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
+    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    QWidget *confirm = alert->findChild<QPushButton *>("Command1");
+    // A held key: one press, then the presses the keyboard repeats, then one release.
+    for (int i = 0; i < 20; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        /*autorep=*/i > 0);
+        QApplication::sendEvent(confirm, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(confirm, &release);
+    QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
+    QTest::qWait(200); // time for more editors, had any been started
+    QCOMPARE(calls(fixture.dir() + "/ed").size(), 2);
+}
+
+void Form2Test::alertTakesTheFocusOnlyFromThisProgram_data()
+{
+    QTest::addColumn<bool>("ourFocus");
+    QTest::newRow("this program holds the focus") << true;
+    QTest::newRow("another program holds the focus") << false;
+}
+
+void Form2Test::alertTakesTheFocusOnlyFromThisProgram()
+{
+    QFETCH(bool, ourFocus);
+    AlertFixture fixture;
+    fixture.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+    if (ourFocus) {
+        QApplication::setActiveWindow(fixture.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QTRY_VERIFY(!QApplication::activeWindow());
+    }
+    Form2 *alert = fixture.raise();
+    QVERIFY(alert);
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    QCOMPARE(alert->testAttribute(Qt::WA_ShowWithoutActivating), !ourFocus);
+    if (ourFocus) {
+        QVERIFY(QTest::qWaitForWindowActive(alert));
+        QCOMPARE(QApplication::focusWidget(), alert->findChild<QPushButton *>("Command1"));
+    }
+    // Whether the desktop then keeps the focus where it was is the window manager's part;
+    // tools/check-desktop.sh shows it under real ones (the offscreen platform activates every
+    // window it shows).
 }
 
 QTEST_MAIN(Form2Test)

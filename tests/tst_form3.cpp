@@ -206,6 +206,8 @@ void Form3Test::refusalsChangeNothing_data()
     QTest::newRow("letter outside code page 932 in the editor") << "Text3"
                                                                 << "ẽd"
                                                                 << "使用するエディタ";
+    QTest::newRow("markup in the interval is shown as typed")
+        << "Text2" << "99999<b>x</b><font color=red>y</font>" << "99999<b>x</b><font color=red>y</font>";
     QTest::newRow("yen sign that code page 932 would turn into a backslash")
         << "Text5" << "¥1000" << "表示文字列（２）";
     QTest::newRow("NUL in the file name")
@@ -229,6 +231,8 @@ void Form3Test::refusalsChangeNothing()
     auto *message = f.window->findChild<QMessageBox *>("refusal");
     QVERIFY(message);
     QVERIFY2(message->text().contains(named), qPrintable(message->text()));
+    QCOMPARE(message->textFormat(), Qt::PlainText);
+    QCOMPARE(message->windowModality(), Qt::NonModal);
     QCOMPARE(Settings, before);
     QCOMPARE(f.label7(), QString());
     QCOMPARE(readBytes("data.txt"), kStored);

@@ -41,6 +41,12 @@ void IntervalRuleTest::rule_data()
     QTest::newRow("rounding past the top") << "32767.5" << false << 0;
     QTest::newRow("above the range") << "40000" << false << 0;
     QTest::newRow("below the range") << "-32769" << false << 0;
+    QTest::newRow("full-width digits") << "１０" << true << 10;
+    QTest::newRow("full-width digits then a unit") << "１０分" << true << 10;
+    QTest::newRow("full-width sign and point") << "－２．５" << true << -2;
+    QTest::newRow("full-width plus") << "＋７" << true << 7;
+    QTest::newRow("ideographic space before the number") << "\u3000３" << true << 3;
+    QTest::newRow("full-width digits above the range") << "４００００" << false << 0;
     QTest::newRow("very long number") << "99999999999999999999999999" << false << 0;
 }
 

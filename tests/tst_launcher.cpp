@@ -2,6 +2,7 @@
 #include "platform/launcher.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace korrivel;
@@ -28,6 +29,8 @@ private slots:
     void plan();
     void refusals_data();
     void refusals();
+    void planningIsLinear_data();
+    void planningIsLinear();
 
 private:
     QTemporaryDir m_dir;
@@ -111,7 +114,7 @@ void LauncherTest::plan()
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     platform::LaunchPlan plan;
-    const Status status = platform::planLaunch(commandLine, fileName, &plan);
+    const Status status = platform::planLaunch(commandLine, commandLine, fileName, &plan);
     QVERIFY2(status.ok(), qPrintable(status.reason()));
     QCOMPARE(plan.program, program);
     QCOMPARE(plan.arguments, arguments);
@@ -120,33 +123,64 @@ void LauncherTest::plan()
 void LauncherTest::refusals_data()
 {
     const QString d = m_dir.path();
-    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("empty editor") << " /tmp/a.log"
-                                  << "/tmp/a.log";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty editor") << "" << " " << "/tmp/a.log" << "設定されていません";
     QTest::newRow("empty editor never runs an executable watched file")
-        << " " + d + "/watched.sh" << d + "/watched.sh";
+        << "" << " " << d + "/watched.sh" << "設定されていません";
     QTest::newRow("empty editor with a hyphen separator")
-        << " -" + d + "/watched.sh" << d + "/watched.sh";
-    QTest::newRow("no such program") << "no-such-editor-here /tmp/a.log"
-                                     << "/tmp/a.log";
-    QTest::newRow("not executable") << d + "/not-exec /tmp/a.log"
-                                    << "/tmp/a.log";
-    QTest::newRow("a folder is not a program") << d + "/a dir /tmp/a.log"
-                                               << "/tmp/a.log";
-    QTest::newRow("everything empty") << ""
-                                      << "";
+        << "" << " -" << d + "/watched.sh" << "設定されていません";
+    QTest::newRow("blank editor") << "   " << " " << "/tmp/a.log" << "設定されていません";
+    QTest::newRow("everything empty") << "" << "" << "" << "設定されていません";
+    QTest::newRow("no such program") << "no-such-editor-here" << " " << "/tmp/a.log"
+                                     << "「no-such-editor-here」が見つからない";
+    QTest::newRow("not executable") << d + "/not-exec" << " " << "/tmp/a.log" << "見つからない";
+    QTest::newRow("a folder is not a program") << d + "/a dir" << " " << "/tmp/a.log"
+                                               << "見つからない";
+    QTest::newRow("hand-made separator without a blank")
+        << "fake-ed" << "-" << "/tmp/a.log" << "空白がない";
+    QTest::newRow("unbalanced quote") << "\"" + d + "/my editor/ed" << " " << "/tmp/a.log"
+                                      << "引用符";
+    QTest::newRow("NUL in the editor") << QStringLiteral("fake-ed") + QChar(u'\0') + "x" << " "
+                                       << "/tmp/a.log" << "NUL";
 }
 
 void LauncherTest::refusals()
 {
-    QFETCH(QString, commandLine);
+    QFETCH(QString, editor);
+    QFETCH(QString, separator);
     QFETCH(QString, fileName);
+    QFETCH(QString, reason);
     platform::LaunchPlan plan;
-    const Status status = platform::planLaunch(commandLine, fileName, &plan);
+    const Status status = platform::planLaunch(editor + separator + fileName, editor, fileName, &plan);
     QVERIFY(!status.ok());
-    QVERIFY(!status.reason().isEmpty());
+    QVERIFY2(status.reason().contains(reason), qPrintable(status.reason()));
     QVERIFY(plan.program.isEmpty());
+}
+
+void LauncherTest::planningIsLinear_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::newRow("1 KiB") << 512;
+    QTest::newRow("1 MiB") << (1 << 19);
+}
+
+void LauncherTest::planningIsLinear()
+{
+    QFETCH(int, words);
+    QString editor;
+    editor.reserve(words * 3);
+    for (int i = 0; i < words; ++i)
+        editor.append(QStringLiteral("zq "));
+    editor.chop(1);
+    QElapsedTimer timer;
+    timer.start();
+    platform::LaunchPlan plan;
+    const Status status = platform::planLaunch(editor + " /tmp/a.log", editor, "/tmp/a.log", &plan);
+    QVERIFY(!status.ok()); // no program called zq
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(LauncherTest)

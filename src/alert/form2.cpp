@@ -64,7 +64,7 @@ void Form2::Load()
 void Form2::Command1_Click()
 {
     platform::LaunchPlan plan;
-    Status status = platform::planLaunch(Settings.EditorCommand, Settings.CheckFile, &plan);
+    Status status = platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan);
     if (status)
         status = platform::launchDetached(plan);
     if (status)
@@ -91,11 +91,18 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking)
     }
     if (!alert)
         alert = new Form2(owner, std::move(resumeTicking));
+    // Keys typed into another program must stay there: only while this program holds the
+    // focus does the alert take it (on 確認). Otherwise it comes up on top without the focus
+    // and the desktop is asked to draw the user's attention to it.
+    const bool ourFocus = QApplication::activeWindow() != nullptr;
+    alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
     alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
     alert->show();
     alert->raise();
-    alert->activateWindow();
-    QApplication::alert(alert);
+    if (ourFocus)
+        alert->activateWindow();
+    else
+        QApplication::alert(alert);
     return alert;
 }
 

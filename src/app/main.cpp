@@ -2,10 +2,71 @@
 #include "resources/look.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QList>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// --help and --version work without a display; every other argument is left to Qt.
+void answerHelpAndVersion(int argc, char *argv[])
+{
+    const QCoreApplication core(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Watches one file's length and opens a \"Caution\" window when it changes.\n"
+        "Settings are read from data.txt in the current folder."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    (void)parser.parse(QCoreApplication::arguments()); // Qt's own options are not errors here
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);
+}
+
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QtMessageHandler g_previousHandler = nullptr;
+QList<HeldMessage> g_heldMessages;
+
+// While the display is opened, Qt's messages are held: when it cannot be opened Qt ends the
+// process with a fatal message and a core dump, and one line of our own says it better.
+void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext &context,
+                                const QString &text)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "korrivel: ディスプレイを開けませんでした（DISPLAY=%s）。\n",
+                     display.isEmpty() ? "未設定" : display.constData());
+        std::_Exit(1);
+    }
+    g_heldMessages.append({type, context.category, text});
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("korrivel"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORRIVEL_VERSION));
+    answerHelpAndVersion(argc, argv);
+
+    g_previousHandler = qInstallMessageHandler(holdWhileOpeningTheDisplay);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage &message : std::as_const(g_heldMessages)) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        g_previousHandler(message.type, context, message.text);
+    }
+    g_heldMessages.clear();
+
     korrivel::look::registerFontSubstitutes();
     korrivel::Form1 form;
     form.show();

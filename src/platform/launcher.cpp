@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <climits>
 #include <vector>
 
 namespace korrivel::platform {
@@ -20,6 +21,7 @@ struct Split
 {
     std::vector<Word> words;
     bool endsInSpace = true; // nothing, or white space outside quotes, after the last word
+    bool openQuote = false;  // a quote that nothing closes
 };
 
 Split splitWords(QStringView line)
@@ -46,6 +48,7 @@ Split splitWords(QStringView line)
         split.words.back().end = i + 1;
     }
     split.endsInSpace = !inWord;
+    split.openQuote = quoted;
     return split;
 }
 
@@ -61,12 +64,22 @@ QString executableFor(const QString &candidate)
 
 } // namespace
 
-Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPlan *plan)
+Status planLaunch(const QString &commandLine, const QString &editor, const QString &fileName,
+                  LaunchPlan *plan)
 {
     *plan = {};
+    if (editor.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("エディタが設定されていません。"));
+    // An argument cannot hold NUL: the program would get a shorter text than the one shown.
+    if (commandLine.contains(QChar(u'\0')))
+        return Status::failure(QStringLiteral("コマンドに NUL 文字（コード 0）が含まれています。"));
+
     const bool endsWithFile = !fileName.isEmpty() && commandLine.endsWith(fileName);
     const QString head = endsWithFile ? commandLine.chopped(fileName.size()) : commandLine;
     Split split = splitWords(head);
+    if (split.openQuote)
+        return Status::failure(
+            QStringLiteral("エディタの指定の引用符「\"」が閉じていません（引用符は対にしてください）。"));
 
     // Words that hold part of the file name never name the program: the watched file is
     // opened, not run.
@@ -80,11 +93,17 @@ Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPla
         }
     }
     if (programWords <= 0)
-        return Status::failure(QStringLiteral("エディタが設定されていません。"));
+        return Status::failure(
+            QStringLiteral("エディタとファイル名の間に空白がないため、プログラムを決められません"
+                           "（区切りが空白で始まっていません）。"));
 
+    // No program path is longer than PATH_MAX, so longer runs of words need no look-up; this
+    // keeps planning linear in the length of the text.
+    const Word &first = split.words.front();
     for (qsizetype count = 1; count <= programWords; ++count) {
-        const Word &first = split.words.front();
         const Word &last = split.words[size_t(count - 1)];
+        if (last.end - first.begin > PATH_MAX)
+            break;
         QString candidate = count == 1 ? first.text : head.mid(first.begin, last.end - first.begin);
         candidate.remove(u'"');
         const QString program = executableFor(candidate);
@@ -95,8 +114,9 @@ Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPla
             plan->arguments.append(split.words[i].text);
         return Status::success();
     }
-    return Status::failure(QStringLiteral("プログラム「%1」が見つからないか、実行できません。")
-                               .arg(split.words.front().text));
+    return Status::failure(
+        QStringLiteral("エディタの指定にあるプログラム「%1」が見つからないか、実行できません。")
+            .arg(first.text));
 }
 
 Status launchDetached(const LaunchPlan &plan)

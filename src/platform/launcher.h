@@ -20,7 +20,11 @@ struct LaunchPlan
 // (looked up on PATH when it has no slash), so an editor path with spaces works unquoted.
 // fileName, which ends the command line, is passed verbatim: as a word of its own when white
 // space comes before it, otherwise glued to the word before it (as in "-" + file).
-Status planLaunch(const QString &commandLine, const QString &fileName, LaunchPlan *plan);
+// editor is the editor text the command line was built from; the reasons of a refusal say
+// what is wrong with it (none set, an open quote, no blank before the file, no program).
+// Words past PATH_MAX characters are never looked up, so planning stays linear.
+Status planLaunch(const QString &commandLine, const QString &editor, const QString &fileName,
+                  LaunchPlan *plan);
 
 // Starts the plan as a new process in the current folder and returns at once.
 Status launchDetached(const LaunchPlan &plan);

@@ -106,7 +106,10 @@ void PushButton::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
+        // A held key presses once, as Space does: no editor per key repeat.
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
         return;
     }
     QPushButton::keyPressEvent(event);

@@ -1,9 +1,22 @@
 #include "settings_window/interval_rule.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace korrivel {
 namespace {
+
+// A Japanese input method types full-width forms (１０, －, ．); for the rule they are the
+// digits, sign and point they look like.
+QChar narrow(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0xFF01 && u <= 0xFF5E)
+        return QChar(char16_t(u - 0xFF01 + 0x21));
+    if (u == 0x3000)
+        return QChar(u' ');
+    return c;
+}
 
 bool isDigit(QChar c)
 {
@@ -12,8 +25,11 @@ bool isDigit(QChar c)
 
 } // namespace
 
-std::optional<qint16> parseTypedInterval(QStringView text)
+std::optional<qint16> parseTypedInterval(QStringView typed)
 {
+    QString text(typed.size(), Qt::Uninitialized);
+    std::transform(typed.begin(), typed.end(), text.begin(), narrow);
+
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
