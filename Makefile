@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test sanitize fuzz bench screenshots package format
+.PHONY: deps configure build run test sanitize fuzz bench screenshots package format check-desktop
 
 deps:
 	@tools/install-deps.sh
@@ -45,3 +45,8 @@ package: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The alert under real window managers on Xvfb while an xterm holds the focus; not part of
+# `make test`, since it needs them and a minute per window manager.
+check-desktop: build
+	tools/check-desktop.sh build openbox xfwm4 metacity

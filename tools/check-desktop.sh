@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
+# Usage: check-desktop.sh BUILD_DIR [WM...]   (window managers: openbox xfwm4 metacity)
+#
+# Shows, under real window managers on Xvfb, what the alert does while another program holds
+# the keyboard: an xterm has the focus and is being typed into when the watched file changes.
+# For each window manager it prints whether the alert is mapped, above the xterm, focused and
+# flagged for attention, and whether the keys typed stayed in the xterm. Exits non-zero when
+# the alert took the focus, was not flagged, or a key started the editor.
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+shift
+wms=("$@")
+[ ${#wms[@]} -gt 0 ] || wms=(openbox xfwm4)
+program="$build/src/app/korrivel"
+[ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
+
+# One display, window manager and program per window manager, run side by side: each waits a
+# full minute for the first check.
+# Runs in a subshell of its own, whose exit ends everything it started.
+check() {
+    local wm=$1
+    # Global to this subshell, so that its exit trap still sees it.
+    work=$(mktemp -d)
+    pids=()
+    trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+
+    # Xvfb picks a free display and says which.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$work/display")"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    # xfwm4 reads its settings through xfconf, which needs a session bus.
+    dbus-run-session -- "$wm" >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    sleep 2
+
+    # The editor records each start; none may happen.
+    printf '#!/bin/sh\necho started >> "%s/editor-starts"\n' "$work" >"$work/editor"
+    chmod +x "$work/editor"
+    printf 'x\n' >"$work/watched.log"
+    printf '"%s","%s",1,"changed","",""," "\r\n' "$work/watched.log" "$work/editor" >"$work/data.txt"
+
+    (cd "$work" && QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1) &
+    pids+=($!)
+    local main=""
+    for _ in $(seq 100); do
+        main=$(xdotool search --name '^Korrivel for Win95$' 2>/dev/null | head -1) && [ -n "$main" ] && break
+        sleep 0.1
+    done
+    [ -n "$main" ] || { echo "$wm: the main window never appeared" >&2; return 1; }
+    sleep 1
+    # スタート is the first item of the menu bar.
+    xdotool mousemove --window "$main" 25 10 click 1
+    sleep 1
+
+    xterm -geometry 80x24+650+450 -title typing-here -e sh -c "stty -echo; cat > '$work/typed.txt'" &
+    pids+=($!)
+    local term=""
+    for _ in $(seq 100); do
+        term=$(xdotool search --name '^typing-here$' 2>/dev/null | head -1) && [ -n "$term" ] && break
+        sleep 0.1
+    done
+    [ -n "$term" ] || { echo "$wm: the xterm never appeared" >&2; return 1; }
+    sleep 1
+    # Focused as a user focuses it: a click into it.
+    xdotool mousemove --window "$term" 60 60 click 1
+    sleep 0.5
+    [ $(($(xdotool getactivewindow 2>/dev/null || echo 0))) -eq $((term)) ] ||
+        { echo "$wm: the xterm did not take the focus" >&2; return 1; }
+
+    printf 'changed length\n' >>"$work/watched.log"
+    # Type into the xterm across the moment of the check, about a minute after Start.
+    local alert="" lines_typed=0
+    for _ in $(seq 900); do
+        xdotool type --delay 20 ' a ' && xdotool key Return
+        lines_typed=$((lines_typed + 1))
+        alert=$(xdotool search --name '^Caution$' 2>/dev/null | head -1 || true)
+        [ -n "$alert" ] && break
+        sleep 0.05
+    done
+    [ -n "$alert" ] || { echo "$wm: no alert within the check interval" >&2; return 1; }
+    for _ in $(seq 20); do
+        xdotool type --delay 20 ' a ' && xdotool key Return
+        lines_typed=$((lines_typed + 1))
+    done
+    sleep 1
+
+    local mapped=no above=no focused=no flagged=no
+    xwininfo -id "$alert" | grep -q 'Map State: IsViewable' && mapped=yes
+    # The window manager's stacking list runs from bottom to top.
+    local stacking
+    stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | grep '#' | sed 's/.*# //; s/,//g' || true)
+    local pos=0 alert_pos=-1 term_pos=-1
+    for id in $stacking; do
+        [ $((id)) -eq $((alert)) ] && alert_pos=$pos
+        [ $((id)) -eq $((term)) ] && term_pos=$pos
+        pos=$((pos + 1))
+    done
+    [ "$alert_pos" -gt "$term_pos" ] && above=yes
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null || echo 0)
+    [ $((active)) -eq $((alert)) ] && focused=yes
+    if xprop -id "$alert" _NET_WM_STATE | grep -q _NET_WM_STATE_DEMANDS_ATTENTION ||
+        xprop -id "$alert" WM_HINTS | grep -qi urgency; then
+        flagged=yes
+    fi
+    [ -z "${DEBUG:-}" ] || xprop -id "$alert" >&2
+    local received editors=0
+    received=$(wc -l <"$work/typed.txt" 2>/dev/null || echo 0)
+    [ -f "$work/editor-starts" ] && editors=$(wc -l <"$work/editor-starts")
+
+    printf '%-8s mapped=%s above=%s focused=%s flagged=%s keys-in-xterm=%s/%s editors=%s\n' \
+        "$wm" "$mapped" "$above" "$focused" "$flagged" "$received" "$lines_typed" "$editors"
+    [ "$mapped" = yes ] && [ "$above" = yes ] && [ "$focused" = no ] && [ "$flagged" = yes ] &&
+        [ "$editors" -eq 0 ] && [ "$received" -eq "$lines_typed" ]
+}
+
+status=0
+results=()
+for wm in "${wms[@]}"; do
+    command -v "$wm" >/dev/null || { echo "$wm is not installed" >&2; status=1; continue; }
+    out=$(mktemp)
+    (check "$wm") >"$out" 2>&1 &
+    results+=("$!:$out")
+done
+for entry in "${results[@]}"; do
+    pid=${entry%%:*}
+    out=${entry#*:}
+    wait "$pid" || status=1
+    cat "$out"
+    rm -f "$out"
+done
+exit $status
