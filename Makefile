@@ -1,11 +1,17 @@
 # The two everyday commands are `make run` and `make test`; both install what is missing first.
+# `make run` installs only what building and running need (packages/build-and-run.txt); the
+# checks install packages/checks.txt as well.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test sanitize fuzz bench screenshots package format check-desktop
+.PHONY: deps deps-checks configure build run test sanitize fuzz bench screenshots package \
+        format format-check tidy check-desktop
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh build-and-run
+
+deps-checks:
+	@tools/install-deps.sh build-and-run checks
 
 configure: deps
 	cmake --preset default
@@ -13,24 +19,24 @@ configure: deps
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-# Starts the program in the folder make was called from, where it reads data.txt.
+# Starts the program in the checkout's folder, where it reads and writes data.txt.
 run: build
 	cd "$(CURDIR)" && "$(CURDIR)/build/src/app/korrivel"
 
-test: build
+test: deps-checks build
 	ctest --preset default -j $(JOBS)
 
-sanitize: deps
+sanitize: deps-checks
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-fuzz: deps
+fuzz: deps-checks
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target settings_reader_fuzzer
 	tools/run-fuzzer.sh build-fuzz/fuzz/settings_reader_fuzzer $(FUZZ_SECONDS)
 
-bench: build
+bench: deps-checks build
 	bench/check_cost.sh build
 	bench/startup.sh build
 
@@ -39,14 +45,23 @@ screenshots: build
 	build/tools/screenshots/screenshots docs/sample-data.txt docs
 
 # A .deb of the program, its menu entry and icon; checked by tools/check-package.sh.
-package: build
+package: deps-checks build
 	cd build && cpack
 	tools/check-package.sh build/korrivel_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Fails on any drift from .clang-format.
+format-check: deps-checks
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+# Fails on any finding of the checks in .clang-tidy.
+tidy: deps-checks build
+	tools/run-clang-tidy.sh build
+
 # The alert under real window managers on Xvfb while an xterm holds the focus; not part of
-# `make test`, since it needs them and a minute per window manager.
-check-desktop: build
-	tools/check-desktop.sh build openbox xfwm4 metacity
+# `make test`, since it needs them and a minute. metacity can be named too:
+# tools/check-desktop.sh build metacity
+check-desktop: deps-checks build
+	tools/check-desktop.sh build openbox xfwm4

@@ -9,9 +9,9 @@
 #include "settings/settings_format.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>

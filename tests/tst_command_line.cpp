@@ -67,7 +67,8 @@ void CommandLineTest::noDisplayIsOneLineAndStatusOne()
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].contains(QStringLiteral("ディスプレイを開けませんでした")), qPrintable(run.err));
+    QVERIFY2(lines[0].contains(QStringLiteral("ディスプレイを開けませんでした")),
+             qPrintable(run.err));
     QVERIFY(!run.err.contains(QStringLiteral("Reinstalling")));
 }
 

@@ -264,7 +264,8 @@ void FilesTest::refusesAFileItsOwnerMayNotWrite()
         QVERIFY(setMode(path, mode));
         const Status status = platform::replaceFileContents("data.txt", "new");
         QVERIFY(!status.ok()); // root as well
-        QVERIFY2(status.reason().contains(QStringLiteral("読み取り専用")), qPrintable(status.reason()));
+        QVERIFY2(status.reason().contains(QStringLiteral("読み取り専用")),
+                 qPrintable(status.reason()));
         QVERIFY(setMode(path, 0600));
         QCOMPARE(readBytes(path), QByteArray("old"));
         QCOMPARE(modeOf(path), mode_t(0600));

@@ -8,16 +8,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QMessageBox>
-#include <sys/stat.h>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 using namespace korrivel;
 using namespace korrivel::testing;
@@ -83,8 +83,10 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a FIFO, which would block an open") << "fifo" << "FIFO";
-    QTest::newRow("a folder") << "folder" << "フォルダー";
+    QTest::newRow("a FIFO, which would block an open") << "fifo"
+                                                       << "FIFO";
+    QTest::newRow("a folder") << "folder"
+                              << "フォルダー";
 }
 
 void Form1Test::startUpSaysWhyDataTxtCannotBeRead()

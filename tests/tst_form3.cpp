@@ -207,13 +207,17 @@ void Form3Test::refusalsChangeNothing_data()
                                                                 << "ẽd"
                                                                 << "使用するエディタ";
     QTest::newRow("markup in the interval is shown as typed")
-        << "Text2" << "99999<b>x</b><font color=red>y</font>" << "99999<b>x</b><font color=red>y</font>";
-    QTest::newRow("yen sign that code page 932 would turn into a backslash")
-        << "Text5" << "¥1000" << "表示文字列（２）";
+        << "Text2"
+        << "99999<b>x</b><font color=red>y</font>"
+        << "99999<b>x</b><font color=red>y</font>";
+    QTest::newRow("yen sign that code page 932 would turn into a backslash") << "Text5"
+                                                                             << "¥1000"
+                                                                             << "表示文字列（２）";
     QTest::newRow("NUL in the file name")
-        << "Text1" << QStringLiteral("/tmp/a") + QChar(u'\0') + "b" << "チェックファイル";
-    QTest::newRow("NUL in the editor") << "Text3" << QStringLiteral("ed") + QChar(u'\0')
-                                       << "使用するエディタ";
+        << "Text1" << QStringLiteral("/tmp/a") + QChar(u'\0') + "b"
+        << "チェックファイル";
+    QTest::newRow("NUL in the editor")
+        << "Text3" << QStringLiteral("ed") + QChar(u'\0') << "使用するエディタ";
 }
 
 void Form3Test::refusalsChangeNothing()
@@ -255,8 +259,8 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
     {
         const SignalDisposition defaultAction(SIGXFSZ, SIG_DFL);
         const FileSizeLimit limit(fullDisk ? 8 : RLIM_INFINITY);
-        const Permissions readOnly("data.txt",
-                                   fullDisk ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+        const Permissions readOnly("data.txt", fullDisk ? QFile::ReadOwner | QFile::WriteOwner
+                                                        : QFile::ReadOwner);
         QVERIFY(limit.ok() && readOnly.ok());
         f.ok();
     }
@@ -290,7 +294,8 @@ void Form3Test::unreadableDataTxtIsNeverOverwritten()
     QVERIFY(window->isVisible());
     auto *message = window->findChild<QMessageBox *>("refusal");
     QVERIFY(message);
-    QVERIFY2(message->text().contains(QStringLiteral("上書きしません")), qPrintable(message->text()));
+    QVERIFY2(message->text().contains(QStringLiteral("上書きしません")),
+             qPrintable(message->text()));
     QVERIFY(QFileInfo(QStringLiteral("data.txt")).isDir());
 }
 

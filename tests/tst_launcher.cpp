@@ -127,24 +127,48 @@ void LauncherTest::refusals_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty editor") << "" << " " << "/tmp/a.log" << "設定されていません";
-    QTest::newRow("empty editor never runs an executable watched file")
-        << "" << " " << d + "/watched.sh" << "設定されていません";
-    QTest::newRow("empty editor with a hyphen separator")
-        << "" << " -" << d + "/watched.sh" << "設定されていません";
-    QTest::newRow("blank editor") << "   " << " " << "/tmp/a.log" << "設定されていません";
-    QTest::newRow("everything empty") << "" << "" << "" << "設定されていません";
-    QTest::newRow("no such program") << "no-such-editor-here" << " " << "/tmp/a.log"
+    QTest::newRow("empty editor") << ""
+                                  << " "
+                                  << "/tmp/a.log"
+                                  << "設定されていません";
+    QTest::newRow("empty editor never runs an executable watched file") << ""
+                                                                        << " " << d + "/watched.sh"
+                                                                        << "設定されていません";
+    QTest::newRow("empty editor with a hyphen separator") << ""
+                                                          << " -" << d + "/watched.sh"
+                                                          << "設定されていません";
+    QTest::newRow("blank editor") << "   "
+                                  << " "
+                                  << "/tmp/a.log"
+                                  << "設定されていません";
+    QTest::newRow("everything empty") << ""
+                                      << ""
+                                      << ""
+                                      << "設定されていません";
+    QTest::newRow("no such program") << "no-such-editor-here"
+                                     << " "
+                                     << "/tmp/a.log"
                                      << "「no-such-editor-here」が見つからない";
-    QTest::newRow("not executable") << d + "/not-exec" << " " << "/tmp/a.log" << "見つからない";
-    QTest::newRow("a folder is not a program") << d + "/a dir" << " " << "/tmp/a.log"
+    QTest::newRow("not executable") << d + "/not-exec"
+                                    << " "
+                                    << "/tmp/a.log"
+                                    << "見つからない";
+    QTest::newRow("a folder is not a program") << d + "/a dir"
+                                               << " "
+                                               << "/tmp/a.log"
                                                << "見つからない";
-    QTest::newRow("hand-made separator without a blank")
-        << "fake-ed" << "-" << "/tmp/a.log" << "空白がない";
-    QTest::newRow("unbalanced quote") << "\"" + d + "/my editor/ed" << " " << "/tmp/a.log"
+    QTest::newRow("hand-made separator without a blank") << "fake-ed"
+                                                         << "-"
+                                                         << "/tmp/a.log"
+                                                         << "空白がない";
+    QTest::newRow("unbalanced quote") << "\"" + d + "/my editor/ed"
+                                      << " "
+                                      << "/tmp/a.log"
                                       << "引用符";
-    QTest::newRow("NUL in the editor") << QStringLiteral("fake-ed") + QChar(u'\0') + "x" << " "
-                                       << "/tmp/a.log" << "NUL";
+    QTest::newRow("NUL in the editor") << QStringLiteral("fake-ed") + QChar(u'\0') + "x"
+                                       << " "
+                                       << "/tmp/a.log"
+                                       << "NUL";
 }
 
 void LauncherTest::refusals()
@@ -154,7 +178,8 @@ void LauncherTest::refusals()
     QFETCH(QString, fileName);
     QFETCH(QString, reason);
     platform::LaunchPlan plan;
-    const Status status = platform::planLaunch(editor + separator + fileName, editor, fileName, &plan);
+    const Status status =
+        platform::planLaunch(editor + separator + fileName, editor, fileName, &plan);
     QVERIFY(!status.ok());
     QVERIFY2(status.reason().contains(reason), qPrintable(status.reason()));
     QVERIFY(plan.program.isEmpty());

@@ -167,8 +167,8 @@ void SettingsFormatTest::reading_data()
         << QByteArray("\"w.log\",\"ed\",1,\"a \"\"b\",\"x\",\"y\",\" -\"\r\n")
         << record("w.log", "ed", 1, "a \"b", "x", "y", " -");
     QTest::newRow("UTF-8 with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF\"") + QStringLiteral("ログ.log").toUtf8() +
-               "\",\"ed\",1,\"" + QStringLiteral("警告").toUtf8() + "\",\"\",\"\",\" \"\r\n"
+        << QByteArray("\xEF\xBB\xBF\"") + QStringLiteral("ログ.log").toUtf8() + "\",\"ed\",1,\"" +
+               QStringLiteral("警告").toUtf8() + "\",\"\",\"\",\" \"\r\n"
         << record("ログ.log", "ed", 1, "警告", "", "", " ");
     QTest::newRow("UTF-8 without a byte-order mark")
         << QByteArray("\"") + QStringLiteral("ログ.log").toUtf8() + "\",\"ed\",1,\"" +
@@ -235,7 +235,8 @@ void SettingsFormatTest::completeness_data()
     QTest::addColumn<bool>("complete");
     QTest::newRow("written form") << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\",\" \"\r\n") << true;
     QTest::newRow("six fields") << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\"\r\n") << false;
-    QTest::newRow("cut inside the last text") << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\",\" ") << false;
+    QTest::newRow("cut inside the last text")
+        << QByteArray("\"a\",\"b\",1,\"\",\"\",\"\",\" ") << false;
     QTest::newRow("cut inside an earlier text") << QByteArray("\"a\",\"b\",1,\"xxxx") << false;
 }
 

@@ -91,9 +91,12 @@ void SettingsStoreTest::unreadableFileIsReportedAndNeverOverwritten_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder") << "folder" << "フォルダー";
-    QTest::newRow("fifo") << "fifo" << "FIFO";
-    QTest::newRow("record longer than data.txt may be") << "long" << "最後まで読めません";
+    QTest::newRow("folder") << "folder"
+                            << "フォルダー";
+    QTest::newRow("fifo") << "fifo"
+                          << "FIFO";
+    QTest::newRow("record longer than data.txt may be") << "long"
+                                                        << "最後まで読めません";
 }
 
 void SettingsStoreTest::unreadableFileIsReportedAndNeverOverwritten()

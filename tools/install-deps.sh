@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Installs whatever in debian-packages.txt is not installed yet.
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
+# Usage: install-deps.sh LIST...   (names of lists under packages/, e.g. build-and-run checks)
+# Installs whatever the lists name that is not installed yet.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-list="$here/debian-packages.txt"
 
 missing=()
-while read -r pkg; do
-  pkg=${pkg%%#*}
-  pkg=$(echo "$pkg" | tr -d '[:space:]')
-  [ -n "$pkg" ] || continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$pkg")
-done <"$list"
+for name in "$@"; do
+  while read -r pkg; do
+    pkg=${pkg%%#*}
+    pkg=$(echo "$pkg" | tr -d '[:space:]')
+    [ -n "$pkg" ] || continue
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$pkg")
+  done <"$here/packages/$name.txt"
+done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -64,7 +64,8 @@ void Form2::Load()
 void Form2::Command1_Click()
 {
     platform::LaunchPlan plan;
-    Status status = platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan);
+    Status status =
+        platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan);
     if (status)
         status = platform::launchDetached(plan);
     if (status)

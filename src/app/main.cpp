@@ -14,9 +14,9 @@ void answerHelpAndVersion(int argc, char *argv[])
 {
     const QCoreApplication core(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Watches one file's length and opens a \"Caution\" window when it changes.\n"
-        "Settings are read from data.txt in the current folder."));
+    parser.setApplicationDescription(
+        QStringLiteral("Watches one file's length and opens a \"Caution\" window when it changes.\n"
+                       "Settings are read from data.txt in the current folder."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     (void)parser.parse(QCoreApplication::arguments()); // Qt's own options are not errors here

@@ -121,11 +121,13 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
             *badChar = point;
         if (one.isNull())
             return Status::failure(
-                QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で表せません。").arg(point));
+                QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で表せません。")
+                    .arg(point));
         if (const QString back = decodeCp932(one); back != point)
-            return Status::failure(QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で保存すると"
-                                                  "「%2」に変わってしまいます。")
-                                       .arg(point, back));
+            return Status::failure(
+                QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で保存すると"
+                               "「%2」に変わってしまいます。")
+                    .arg(point, back));
     }
     // Every character alone is fine, but the whole is not: cannot happen in a stateless code
     // page; refuse rather than store something else.

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <algorithm>
-#include <climits>
-#include <limits>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,7 +243,8 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
         return discard(errno);
 
     // The rename itself is durable only once the folder is synced; failing that is no error.
-    FileDescriptor folder(::open(folderOf(target.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(
+        ::open(folderOf(target.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         ::fsync(folder.get());
     return Attempt::Done;
@@ -251,8 +252,7 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
 
 Status replaceInPlace(const Target &target, const QByteArray &bytes)
 {
-    FileDescriptor fd(
-        ::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor fd(::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
         return Status::failure(describeError(errno));
     struct stat info

@@ -78,8 +78,8 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
     const QString head = endsWithFile ? commandLine.chopped(fileName.size()) : commandLine;
     Split split = splitWords(head);
     if (split.openQuote)
-        return Status::failure(
-            QStringLiteral("エディタの指定の引用符「\"」が閉じていません（引用符は対にしてください）。"));
+        return Status::failure(QStringLiteral(
+            "エディタの指定の引用符「\"」が閉じていません（引用符は対にしてください）。"));
 
     // Words that hold part of the file name never name the program: the watched file is
     // opened, not run.

@@ -41,8 +41,8 @@ Status LoadSettings()
         SettingsRecord read = parseSettings(contents.bytes, &complete);
         if (contents.cut && !complete) {
             // Taking the part that fits would save the record shortened at the next ＯＫ.
-            g_unreadableReason =
-                QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません").arg(kMaxSettingsFileBytes);
+            g_unreadableReason = QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません")
+                                     .arg(kMaxSettingsFileBytes);
             break;
         }
         read.EditorCommand = command;

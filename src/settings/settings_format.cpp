@@ -181,7 +181,8 @@ struct RawRecord
 
     bool allSeven() const
     {
-        return std::all_of(fields.begin(), fields.end(), [](const auto &f) { return f.has_value(); });
+        return std::all_of(fields.begin(), fields.end(),
+                           [](const auto &f) { return f.has_value(); });
     }
     bool endsAtLineEnd() const { return allSeven() && lastEnding != Ending::Comma; }
 };
@@ -274,14 +275,16 @@ Status formatSettings(const SettingsRecord &record, QByteArray *out, SettingsFie
 
     QByteArray line;
     for (const TextField &field : kTextFieldsBeforeInterval) {
-        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing); !status)
+        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing);
+            !status)
             return status;
         line.append(',');
     }
     line.append(QByteArray::number(record.IntervalMinutes));
     for (const TextField &field : kTextFieldsAfterInterval) {
         line.append(',');
-        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing); !status)
+        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing);
+            !status)
             return status;
     }
     line.append("\r\n");
