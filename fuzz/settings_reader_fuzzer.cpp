@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace korrivel;
     bool complete = false;
-    const SettingsRecord record = parseSettings(
+    const StoredSettings record = parseSettings(
         QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), &complete);
     QByteArray written;
     if (!formatSettings(record, &written))

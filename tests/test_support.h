@@ -27,8 +27,9 @@ class TempCwd
 public:
     TempCwd() : m_previous(QDir::currentPath())
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        // No test can go on without its folder: stop the run rather than the constructor.
+        if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
+            qFatal("cannot make and enter a temporary folder");
         Settings = {};
         MonitorState = {};
     }
@@ -75,7 +76,7 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // Writes data.txt in the current folder as the program itself would.
-inline bool writeDataTxt(const SettingsRecord &record)
+inline bool writeDataTxt(const StoredSettings &record)
 {
     QByteArray bytes;
     return formatSettings(record, &bytes).ok() &&
@@ -212,13 +213,13 @@ inline char *toString(const FileLength &length)
 namespace korrivel {
 
 // Lets QCOMPARE print both records when they differ.
-inline char *toString(const SettingsRecord &r)
+inline char *toString(const StoredSettings &r)
 {
     const QString text =
         QStringLiteral("{CheckFile=[%1] Editor=[%2] Interval=%3 Text1=[%4] Text2=[%5] Text3=[%6] "
-                       "Separator=[%7] EditorCommand=[%8]}")
+                       "Separator=[%7]}")
             .arg(r.CheckFile, r.Editor, QString::number(r.IntervalMinutes), r.DisplayText1,
-                 r.DisplayText2, r.DisplayText3, r.Separator, r.EditorCommand);
+                 r.DisplayText2, r.DisplayText3, r.Separator);
     return qstrdup(text.toUtf8().constData());
 }
 

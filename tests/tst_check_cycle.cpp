@@ -21,7 +21,7 @@ class Watch
 public:
     explicit Watch(qint16 interval, qint64 initialSize = 100)
     {
-        SettingsRecord record = defaultSettings();
+        StoredSettings record = defaultSettings();
         record.CheckFile = m_cwd.filePath("watched.log");
         record.IntervalMinutes = interval;
         record.DisplayText1 = QStringLiteral("変更あり");

@@ -48,7 +48,11 @@ class Form1Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { look::registerFontSubstitutes(); }
+    void initTestCase()
+    {
+        look::registerFontSubstitutes();
+        look::registerPalettes();
+    }
     void startUpReadsDataTxtAndShowsReady();
     void startUpSaysWhyDataTxtCannotBeRead_data();
     void startUpSaysWhyDataTxtCannotBeRead();

@@ -41,7 +41,7 @@ public:
     explicit AlertFixture(const QString &editor = QString(), const QString &separator = " ",
                           const QString &checkFile = QStringLiteral("watched.log"))
     {
-        SettingsRecord record = defaultSettings();
+        StoredSettings record = defaultSettings();
         record.CheckFile = checkFile;
         record.Editor = editor;
         record.Separator = separator;
@@ -92,7 +92,11 @@ class Form2Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { look::registerFontSubstitutes(); }
+    void initTestCase()
+    {
+        look::registerFontSubstitutes();
+        look::registerPalettes();
+    }
     void showsTheTextsBetweenStars();
     void focusAndKeys();
     void showingAgainKeepsTheTexts();

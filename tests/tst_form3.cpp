@@ -57,7 +57,11 @@ class Form3Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { look::registerFontSubstitutes(); }
+    void initTestCase()
+    {
+        look::registerFontSubstitutes();
+        look::registerPalettes();
+    }
     void opensFilledFromSettings();
     void okSavesTheEditedSettings();
     void okWithoutTouchingTheOptionsKeepsTheSeparator();
@@ -226,7 +230,7 @@ void Form3Test::refusalsChangeNothing()
     QFETCH(QString, typed);
     QFETCH(QString, named);
     SettingsFixture f;
-    const SettingsRecord before = Settings;
+    const StoredSettings before = Settings;
     f.text(qPrintable(box))->setText(typed);
     f.ok();
 

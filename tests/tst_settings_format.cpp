@@ -9,11 +9,11 @@ using korrivel::testing::cp932;
 
 namespace {
 
-SettingsRecord record(const QString &checkFile, const QString &editor, qint16 interval,
+StoredSettings record(const QString &checkFile, const QString &editor, qint16 interval,
                       const QString &text1, const QString &text2, const QString &text3,
                       const QString &separator)
 {
-    SettingsRecord r;
+    StoredSettings r;
     r.CheckFile = checkFile;
     r.Editor = editor;
     r.IntervalMinutes = interval;
@@ -46,7 +46,7 @@ private slots:
 
 void SettingsFormatTest::writtenBytes_data()
 {
-    QTest::addColumn<SettingsRecord>("settings");
+    QTest::addColumn<StoredSettings>("settings");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("code page 932 texts, an empty text and the one-space separator")
         << record("/var/log/a.log", "gedit", 5, "検査", "", "終わり", " ")
@@ -71,7 +71,7 @@ void SettingsFormatTest::writtenBytes_data()
 
 void SettingsFormatTest::writtenBytes()
 {
-    QFETCH(SettingsRecord, settings);
+    QFETCH(StoredSettings, settings);
     QFETCH(QByteArray, bytes);
     QByteArray written;
     QVERIFY(formatSettings(settings, &written).ok());
@@ -85,7 +85,7 @@ void SettingsFormatTest::writtenFormReadsBack_data()
 
 void SettingsFormatTest::writtenFormReadsBack()
 {
-    QFETCH(SettingsRecord, settings);
+    QFETCH(StoredSettings, settings);
     QByteArray written;
     QVERIFY(formatSettings(settings, &written).ok());
     QCOMPARE(parseSettings(written), settings);
@@ -94,9 +94,9 @@ void SettingsFormatTest::writtenFormReadsBack()
 void SettingsFormatTest::reading_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<SettingsRecord>("expected");
+    QTest::addColumn<StoredSettings>("expected");
 
-    const SettingsRecord full = record("/tmp/a.log", "gedit", 5, "検査", "x", "終わり", " -");
+    const StoredSettings full = record("/tmp/a.log", "gedit", 5, "検査", "x", "終わり", " -");
     QTest::newRow("one-line form") << QByteArray("\"/tmp/a.log\",\"gedit\",5,\"") + cp932("検査") +
                                           "\",\"x\",\"" + cp932("終わり") + "\",\" -\"\r\n"
                                    << full;
@@ -185,13 +185,13 @@ void SettingsFormatTest::reading_data()
 void SettingsFormatTest::reading()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(SettingsRecord, expected);
+    QFETCH(StoredSettings, expected);
     QCOMPARE(parseSettings(bytes), expected);
 }
 
 void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField_data()
 {
-    QTest::addColumn<SettingsRecord>("settings");
+    QTest::addColumn<StoredSettings>("settings");
     QTest::addColumn<SettingsField>("field");
     QTest::addColumn<QString>("reason");
     QTest::newRow("accent in the check file")
@@ -217,7 +217,7 @@ void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField_data()
 
 void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField()
 {
-    QFETCH(SettingsRecord, settings);
+    QFETCH(StoredSettings, settings);
     QFETCH(SettingsField, field);
     QFETCH(QString, reason);
     QByteArray written("stale");

@@ -56,7 +56,7 @@ void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
                                                       cp932("検査") + "\",\"\",\"" +
                                                       cp932("終わり") + "\",\" \"\r\n");
 
-    const SettingsRecord saved = Settings;
+    const StoredSettings saved = Settings;
     Settings = {};
     QVERIFY(LoadSettings().ok());
     QCOMPARE(Settings, saved);

@@ -3,6 +3,10 @@
 #include "platform/launcher.h"
 #include "resources/look.h"
 #include "settings/settings.h"
+#include "widgets/em_centred_label.h"
+#include "widgets/message.h"
+#include "widgets/place.h"
+#include "widgets/push_button.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,36 +19,12 @@ const QString kStars = QString(16, QChar(0x2605)); // ★
 } // namespace
 
 Form2::Form2(QWidget *owner, std::function<void()> resumeTicking)
-    : QWidget(owner, Qt::Window), m_resumeTicking(std::move(resumeTicking))
+    : widgets::SolidWindow(look::kRed, owner, Qt::Window), m_resumeTicking(std::move(resumeTicking))
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Caution"));
-    look::setBackground(this, look::kRed);
-
-    const QFont regular = look::minchoFont(look::kMincho, 24, false);
-    const QFont bold = look::minchoFont(look::kMincho, 24, true);
-    const look::LabelLook stars{regular, Qt::AlignHCenter, look::Border::Single, look::kGreen,
-                                look::kBlue};
-    const look::LabelLook framed{bold, Qt::AlignHCenter, look::Border::Single, look::kGreen, {}};
-    const look::LabelLook plain{bold, Qt::AlignHCenter, look::Border::None, look::kGreen, {}};
-    using look::makeLabel;
-    using look::twipsRect;
-    Label4 = makeLabel(this, "Label4", twipsRect(120, 360, 7815, 615), kStars, stars);
-    Label1 = makeLabel(this, "Label1", twipsRect(360, 1320, 6375, 495), {}, framed);
-    Label2 = makeLabel(this, "Label2", twipsRect(960, 2160, 6375, 495), {}, plain);
-    Label3 = makeLabel(this, "Label3", twipsRect(1320, 3000, 6375, 495), {}, framed);
-    Label5 = makeLabel(this, "Label5", twipsRect(120, 3840, 7815, 615), kStars, stars);
-
-    Command1 = look::makeButton(this, "Command1", twipsRect(1200, 4800, 2175, 615),
-                                QStringLiteral("確認"), regular);
-    Command2 = look::makeButton(this, "Command2", twipsRect(4320, 4800, 2175, 615),
-                                QStringLiteral("終了"), regular);
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
-
-    Label6 = makeLabel(this, "Label6", twipsRect(120, 5760, 7815, 615), kStars, stars);
-
+    createControls();
     setTabOrder(Command1, Command2);
     Command1->setFocus();
 
@@ -52,6 +32,45 @@ Form2::Form2(QWidget *owner, std::function<void()> resumeTicking)
     move(look::twipsPoint(330, 510));
 
     Load();
+}
+
+void Form2::createControls()
+{
+    const QFont regular = look::minchoFont(look::kMincho, 24, false);
+    const QFont bold = look::minchoFont(look::kMincho, 24, true);
+    const widgets::LabelLook stars{.alignment = Qt::AlignHCenter,
+                                   .border = true,
+                                   .background = look::kGreen,
+                                   .text = look::kBlue};
+    const widgets::LabelLook framed{
+        .alignment = Qt::AlignHCenter, .border = true, .background = look::kGreen};
+    const widgets::LabelLook plain{.alignment = Qt::AlignHCenter, .background = look::kGreen};
+    const struct
+    {
+        QLabel *Form2::*label;
+        const char *name;
+        QRect geometry;
+        QString text; // the display texts are set by Load()
+        const QFont &font;
+        const widgets::LabelLook &look;
+    } rows[] = {
+        {&Form2::Label4, "Label4", look::twipsRect(120, 360, 7815, 615), kStars, regular, stars},
+        {&Form2::Label1, "Label1", look::twipsRect(360, 1320, 6375, 495), {}, bold, framed},
+        {&Form2::Label2, "Label2", look::twipsRect(960, 2160, 6375, 495), {}, bold, plain},
+        {&Form2::Label3, "Label3", look::twipsRect(1320, 3000, 6375, 495), {}, bold, framed},
+        {&Form2::Label5, "Label5", look::twipsRect(120, 3840, 7815, 615), kStars, regular, stars},
+        {&Form2::Label6, "Label6", look::twipsRect(120, 5760, 7815, 615), kStars, regular, stars},
+    };
+    for (const auto &row : rows)
+        this->*row.label = widgets::place<widgets::EmCentredLabel>(this, row.name, row.geometry,
+                                                                   row.font, row.text, row.look);
+
+    Command1 = widgets::place<widgets::PushButton>(
+        this, "Command1", look::twipsRect(1200, 4800, 2175, 615), regular, QStringLiteral("確認"));
+    Command2 = widgets::place<widgets::PushButton>(
+        this, "Command2", look::twipsRect(4320, 4800, 2175, 615), regular, QStringLiteral("終了"));
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
 }
 
 void Form2::Load()
@@ -71,9 +90,9 @@ void Form2::Command1_Click()
     if (status)
         return;
 
-    look::openWarning(this, "launchFailure", QStringLiteral("エディタの起動"),
-                      QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
-                          .arg(Settings.EditorCommand, status.reason()));
+    widgets::showWarning(this, "launchFailure", QStringLiteral("エディタの起動"),
+                         QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
+                             .arg(Settings.EditorCommand, status.reason()));
 }
 
 void Form2::Command2_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/solid_window.h"
+
 #include <functional>
 
 class QLabel;
@@ -9,7 +10,7 @@ class QPushButton;
 namespace korrivel {
 
 // The red "Caution" window that a changed length opens.
-class Form2 : public QWidget
+class Form2 : public widgets::SolidWindow
 {
     Q_OBJECT
 public:
@@ -17,6 +18,7 @@ public:
     Form2(QWidget *owner, std::function<void()> resumeTicking);
 
 private:
+    void createControls();
     void Load();
     void Command1_Click(); // 確認: open the watched file in the editor
     void Command2_Click(); // 終了: resume the watch and close

@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
     g_heldMessages.clear();
 
     korrivel::look::registerFontSubstitutes();
+    korrivel::look::registerPalettes();
     korrivel::Form1 form;
     form.show();
     return app.exec();

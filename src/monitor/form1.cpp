@@ -7,6 +7,10 @@
 #include "resources/look.h"
 #include "settings/settings.h"
 #include "settings_window/form3.h"
+#include "widgets/em_centred_label.h"
+#include "widgets/message.h"
+#include "widgets/place.h"
+#include "widgets/solid_window.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -19,13 +23,6 @@ namespace {
 
 constexpr int kTickMilliseconds = 1000;
 
-QAction *addCommand(QMenuBar *bar, const char *name, const QString &caption)
-{
-    QAction *action = bar->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
 } // namespace
 
 Form1::Form1(platform::Clock &clock, QWidget *parent) : QMainWindow(parent), m_clock(clock)
@@ -33,58 +30,91 @@ Form1::Form1(platform::Clock &clock, QWidget *parent) : QMainWindow(parent), m_c
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korrivel for Win95"));
     setWindowIcon(look::appIcon());
+    createMenu();
+    createLabels();
+    createTimer();
 
+    const QSize clientSize = look::twipsSize(6765, 3810);
+    resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
+    move(look::twipsPoint(465, 915));
+
+    Load();
+}
+
+void Form1::createMenu()
+{
     QMenuBar *bar = menuBar();
     bar->setNativeMenuBar(false);
     // The whole window is drawn in the proportional Mincho face, its commands included.
     bar->setFont(look::minchoFont(look::kProportionalMincho, bar->font().pointSizeF(), false));
-    M5 = addCommand(bar, "M5", QStringLiteral("スタート"));
-    M1 = addCommand(bar, "M1", QStringLiteral("再スタート"));
-    M2 = addCommand(bar, "M2", QStringLiteral("中断"));
-    M4 = addCommand(bar, "M4", QStringLiteral("設定"));
-    D1 = addCommand(bar, "D1", QString(46, u' ')); // a spacer; choosing it does nothing
-    M3 = addCommand(bar, "M3", QStringLiteral("終了"));
-    connect(M5, &QAction::triggered, this, &Form1::StartMonitoring);
-    connect(M1, &QAction::triggered, this, &Form1::M1_Click);
-    connect(M2, &QAction::triggered, this, &Form1::M2_Click);
-    connect(M4, &QAction::triggered, this, &Form1::M4_Click);
-    connect(M3, &QAction::triggered, this, &Form1::M3_Click);
+    const struct
+    {
+        QAction *Form1::*action;
+        const char *name;
+        QString caption;
+        void (Form1::*handler)();
+    } commands[] = {
+        {&Form1::M5, "M5", QStringLiteral("スタート"), &Form1::StartMonitoring},
+        {&Form1::M1, "M1", QStringLiteral("再スタート"), &Form1::M1_Click},
+        {&Form1::M2, "M2", QStringLiteral("中断"), &Form1::M2_Click},
+        {&Form1::M4, "M4", QStringLiteral("設定"), &Form1::M4_Click},
+        {&Form1::D1, "D1", QString(46, u' '), nullptr}, // a spacer; choosing it does nothing
+        {&Form1::M3, "M3", QStringLiteral("終了"), &Form1::M3_Click},
+    };
+    for (const auto &command : commands) {
+        QAction *action = bar->addAction(command.caption);
+        action->setObjectName(QString::fromLatin1(command.name));
+        if (command.handler)
+            connect(action, &QAction::triggered, this, command.handler);
+        this->*command.action = action;
+    }
+}
 
-    auto *client = new QWidget(this);
+void Form1::createLabels()
+{
+    auto *client = new widgets::SolidWindow(look::kGreen, this);
     client->setObjectName(QStringLiteral("client"));
-    look::setBackground(client, look::kGreen);
     setCentralWidget(client);
 
     const QFont big = look::minchoFont(look::kProportionalMincho, 18, true);
     const QFont small = look::minchoFont(look::kProportionalMincho, 14.25, true);
-    const look::LabelLook caption{big, Qt::AlignHCenter, look::Border::Single, look::kCyan, {}};
-    const look::LabelLook value{big, Qt::AlignRight, look::Border::None, {}, {}};
-    const look::LabelLook unit{small, Qt::AlignLeft, look::Border::None, {}, {}};
-    using look::makeLabel;
-    using look::twipsRect;
-    Label1 = makeLabel(client, "Label1", twipsRect(120, 360, 3135, 495),
-                       QStringLiteral("前回チェック時間"), caption);
-    Label6 = makeLabel(client, "Label6", twipsRect(4080, 360, 1935, 495), {}, value);
-    Label2 = makeLabel(client, "Label2", twipsRect(120, 1320, 5175, 495),
-                       QStringLiteral("次回チェックは前回チェックから"), caption);
-    Label7 = makeLabel(client, "Label7", twipsRect(3120, 2280, 1215, 495), {}, value);
-    Label3 = makeLabel(client, "Label3", twipsRect(4680, 2280, 1815, 495),
-                       QStringLiteral("分後です。"), caption);
-    Label4 = makeLabel(client, "Label4", twipsRect(2280, 3240, 1335, 375),
-                       QStringLiteral("経過時間"), unit);
-    Label8 = makeLabel(client, "Label8", twipsRect(3960, 3120, 1095, 495), {}, value);
-    Label5 =
-        makeLabel(client, "Label5", twipsRect(5400, 3240, 495, 375), QStringLiteral("秒"), unit);
+    const widgets::LabelLook caption{
+        .alignment = Qt::AlignHCenter, .border = true, .background = look::kCyan};
+    const widgets::LabelLook value{.alignment = Qt::AlignRight};
+    const widgets::LabelLook unit{.alignment = Qt::AlignLeft};
+    const struct
+    {
+        QLabel *Form1::*label;
+        const char *name;
+        QRect geometry;
+        QString text;
+        const QFont &font;
+        const widgets::LabelLook &look;
+    } rows[] = {
+        {&Form1::Label1, "Label1", look::twipsRect(120, 360, 3135, 495),
+         QStringLiteral("前回チェック時間"), big, caption},
+        {&Form1::Label6, "Label6", look::twipsRect(4080, 360, 1935, 495), {}, big, value},
+        {&Form1::Label2, "Label2", look::twipsRect(120, 1320, 5175, 495),
+         QStringLiteral("次回チェックは前回チェックから"), big, caption},
+        {&Form1::Label7, "Label7", look::twipsRect(3120, 2280, 1215, 495), {}, big, value},
+        {&Form1::Label3, "Label3", look::twipsRect(4680, 2280, 1815, 495),
+         QStringLiteral("分後です。"), big, caption},
+        {&Form1::Label4, "Label4", look::twipsRect(2280, 3240, 1335, 375),
+         QStringLiteral("経過時間"), small, unit},
+        {&Form1::Label8, "Label8", look::twipsRect(3960, 3120, 1095, 495), {}, big, value},
+        {&Form1::Label5, "Label5", look::twipsRect(5400, 3240, 495, 375), QStringLiteral("秒"),
+         small, unit},
+    };
+    for (const auto &row : rows)
+        this->*row.label = widgets::place<widgets::EmCentredLabel>(client, row.name, row.geometry,
+                                                                   row.font, row.text, row.look);
+}
 
+void Form1::createTimer()
+{
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &Form1::OnTick);
-
-    const QSize clientSize = look::twipsSize(6765, 3810);
-    resize(clientSize.width(), clientSize.height() + bar->sizeHint().height());
-    move(look::twipsPoint(465, 915));
-
-    Load();
 }
 
 void Form1::Load()
@@ -94,8 +124,8 @@ void Form1::Load()
         QMetaObject::invokeMethod(
             this,
             [this, reason = loaded.reason()] {
-                look::openWarning(this, "loadFailure", QStringLiteral("設定の読み込み"),
-                                  reason + QStringLiteral("\n\n設定は空のまま始めます。"));
+                widgets::showWarning(this, "loadFailure", QStringLiteral("設定の読み込み"),
+                                     reason + QStringLiteral("\n\n設定は空のまま始めます。"));
             },
             Qt::QueuedConnection);
     }

@@ -40,6 +40,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void createMenu();
+    void createLabels();
+    void createTimer();
     void Load();
     void M1_Click(); // Restart
     void M2_Click(); // Pause

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/status.h"
+#include "base/status.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

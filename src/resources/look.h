@@ -2,13 +2,10 @@
 
 #include <QColor>
 #include <QFont>
-#include <QLabel>
-#include <QPushButton>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
-#include <optional>
-
-class QWidget;
 
 namespace korrivel::look {
 
@@ -27,6 +24,8 @@ inline const QColor kRed{0xFF, 0x00, 0x00};
 inline const QColor kCyan{0x00, 0xFF, 0xFF};
 inline const QColor kYellow{0xFF, 0xFF, 0x00};
 inline const QColor kBlue{0x00, 0x00, 0xFF};
+// Text on the fixed backgrounds: the windows' own, whatever the theme says.
+inline const QColor kText{0x00, 0x00, 0x00};
 
 // The two Mincho faces the windows ask for by name; registerFontSubstitutes() maps them onto
 // what is installed.
@@ -35,57 +34,9 @@ inline const QString kMincho = QStringLiteral("ＭＳ 明朝");
 void registerFontSubstitutes();
 QFont minchoFont(const QString &family, qreal points, bool bold);
 
-enum class Border
-{
-    None,
-    Single
-};
-
-struct LabelLook
-{
-    QFont font;
-    Qt::Alignment alignment = Qt::AlignLeft;
-    Border border = Border::None;
-    std::optional<QColor> background; // none: transparent
-    std::optional<QColor> text;       // none: the default text colour
-};
-
-// A label that centres the font's em square rather than its taller line box: a 24 pt Mincho
-// line is 35 pixels, more than the 31 pixels inside a framed 33-pixel label, and QLabel would
-// clip the tops of the glyphs or push them down.
-class Label : public QLabel
-{
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// A label placed in twips, as the layout tables give it.
-QLabel *makeLabel(QWidget *parent, const char *name, QRect geometry, const QString &text,
-                  const LabelLook &look);
-
-void setBackground(QWidget *widget, const QColor &colour);
-
-// A push button that Enter and Return press as well as Space, without being any window's
-// default button.
-class PushButton : public QPushButton
-{
-    Q_OBJECT
-public:
-    PushButton(const QString &text, QWidget *parent);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-};
-
-// A push button placed in twips.
-PushButton *makeButton(QWidget *parent, const char *name, QRect geometry, const QString &text,
-                       const QFont &font);
-
-// A warning over parent that does not block: the windows behind it go on working.
-void openWarning(QWidget *parent, const char *name, const QString &title, const QString &text);
+// The option buttons and their frame sit on the settings window's fixed cyan: their text is
+// kText under any theme. Set once for the whole application, as a palette per window would
+// cost memory with every window opened (Fusion keys its pixmap cache by palette).
+void registerPalettes();
 
 } // namespace korrivel::look

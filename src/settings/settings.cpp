@@ -23,10 +23,9 @@ Status LoadSettings()
     g_unreadableReason.clear();
     platform::removeSaveLeftovers(settingsPath());
 
-    // EditorCommand is derived and no part of the file; only ComposeEditorCommand() sets it.
-    const QString command = Settings.EditorCommand;
-    Settings = defaultSettings();
-    Settings.EditorCommand = command;
+    // Only the stored fields: EditorCommand is ComposeEditorCommand()'s.
+    StoredSettings &stored = Settings;
+    stored = defaultSettings();
 
     const platform::FileContents contents =
         platform::readRegularFile(settingsPath(), kMaxSettingsFileBytes);
@@ -38,15 +37,14 @@ Status LoadSettings()
         break;
     case platform::FileContents::Outcome::Read: {
         bool complete = false;
-        SettingsRecord read = parseSettings(contents.bytes, &complete);
+        StoredSettings read = parseSettings(contents.bytes, &complete);
         if (contents.cut && !complete) {
             // Taking the part that fits would save the record shortened at the next ＯＫ.
             g_unreadableReason = QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません")
                                      .arg(kMaxSettingsFileBytes);
             break;
         }
-        read.EditorCommand = command;
-        Settings = read;
+        stored = read;
         return Status::success();
     }
     }

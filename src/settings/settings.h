@@ -1,15 +1,14 @@
 #pragma once
 
-#include "platform/status.h"
+#include "base/status.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace korrivel {
 
-// The user's settings for the whole run. The first seven fields are stored in data.txt in
-// this order; EditorCommand is derived from them and is no part of what is stored or compared.
-struct SettingsRecord
+// The seven settings that data.txt stores, in the order it stores them.
+struct StoredSettings
 {
     QString CheckFile;
     QString Editor;
@@ -19,16 +18,14 @@ struct SettingsRecord
     QString DisplayText3;
     QString Separator;
 
-    QString EditorCommand;
+    friend bool operator==(const StoredSettings &, const StoredSettings &) = default;
+};
 
-    // The stored fields only.
-    friend bool operator==(const SettingsRecord &a, const SettingsRecord &b)
-    {
-        return a.CheckFile == b.CheckFile && a.Editor == b.Editor &&
-               a.IntervalMinutes == b.IntervalMinutes && a.DisplayText1 == b.DisplayText1 &&
-               a.DisplayText2 == b.DisplayText2 && a.DisplayText3 == b.DisplayText3 &&
-               a.Separator == b.Separator;
-    }
+// The user's settings for the whole run: the stored fields, and EditorCommand, which is
+// derived from them and is no part of what is read, written or compared.
+struct SettingsRecord : StoredSettings
+{
+    QString EditorCommand;
 };
 
 // The stored fields, to say which one a refusal is about.

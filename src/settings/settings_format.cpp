@@ -157,19 +157,19 @@ qint16 parseStoredInterval(QByteArrayView token)
 
 struct TextField
 {
-    QString SettingsRecord::*member;
+    QString StoredSettings::*member;
     SettingsField field;
 };
 
 constexpr std::array kTextFieldsBeforeInterval{
-    TextField{&SettingsRecord::CheckFile, SettingsField::CheckFile},
-    TextField{&SettingsRecord::Editor, SettingsField::Editor},
+    TextField{&StoredSettings::CheckFile, SettingsField::CheckFile},
+    TextField{&StoredSettings::Editor, SettingsField::Editor},
 };
 constexpr std::array kTextFieldsAfterInterval{
-    TextField{&SettingsRecord::DisplayText1, SettingsField::DisplayText1},
-    TextField{&SettingsRecord::DisplayText2, SettingsField::DisplayText2},
-    TextField{&SettingsRecord::DisplayText3, SettingsField::DisplayText3},
-    TextField{&SettingsRecord::Separator, SettingsField::Separator},
+    TextField{&StoredSettings::DisplayText1, SettingsField::DisplayText1},
+    TextField{&StoredSettings::DisplayText2, SettingsField::DisplayText2},
+    TextField{&StoredSettings::DisplayText3, SettingsField::DisplayText3},
+    TextField{&StoredSettings::Separator, SettingsField::Separator},
 };
 
 // The seven fields as bytes, before decoding.
@@ -218,14 +218,14 @@ Status appendQuoted(const QString &value, SettingsField field, QByteArray *line,
 
 } // namespace
 
-SettingsRecord defaultSettings()
+StoredSettings defaultSettings()
 {
-    SettingsRecord record;
+    StoredSettings record;
     record.Separator = kDefaultSeparator;
     return record;
 }
 
-SettingsRecord parseSettings(QByteArrayView bytes, bool *complete)
+StoredSettings parseSettings(QByteArrayView bytes, bool *complete)
 {
     bool utf8 = false;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -244,7 +244,7 @@ SettingsRecord parseSettings(QByteArrayView bytes, bool *complete)
             raw = std::move(plain);
     }
 
-    SettingsRecord record = defaultSettings();
+    StoredSettings record = defaultSettings();
     const auto take = [&](const auto &fields, size_t first) {
         for (size_t i = 0; i < fields.size(); ++i) {
             if (const auto &text = raw.fields[first + i])
@@ -261,7 +261,7 @@ SettingsRecord parseSettings(QByteArrayView bytes, bool *complete)
     return record;
 }
 
-Status formatSettings(const SettingsRecord &record, QByteArray *out, SettingsField *failing)
+Status formatSettings(const StoredSettings &record, QByteArray *out, SettingsField *failing)
 {
     out->clear();
     // A path cut at a NUL would measure or start something other than what the box shows.

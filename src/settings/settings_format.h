@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/status.h"
+#include "base/status.h"
 #include "settings/settings.h"
 
 #include <QByteArray>
@@ -13,11 +13,11 @@ namespace korrivel {
 inline const QString kDefaultSeparator = QStringLiteral(" ");
 
 // The settings that a missing or empty data.txt gives.
-SettingsRecord defaultSettings();
+StoredSettings defaultSettings();
 
 // Reads the seven stored fields from the bytes of data.txt. Never fails: fields that are
 // missing keep the defaults, an interval that is not a number reads as 0 and one outside the
-// 16-bit range is clamped. EditorCommand is left empty.
+// 16-bit range is clamped.
 //
 // Quotes: a doubled quote inside a quoted text stands for one quote, as this program writes
 // it. A file written with quotes left undoubled, which the doubled reading cannot split into
@@ -29,13 +29,13 @@ SettingsRecord defaultSettings();
 //
 // *complete tells whether all seven fields were found and the last one ended before the bytes
 // did, so that bytes cut from a longer file are known to hold the whole record.
-SettingsRecord parseSettings(QByteArrayView bytes, bool *complete = nullptr);
+StoredSettings parseSettings(QByteArrayView bytes, bool *complete = nullptr);
 
 // The bytes of data.txt for the stored fields of record: one line ended by CR LF, in code
 // page 932. Fails, naming the field in *failing, when a text holds a character that code page
 // 932 cannot store as itself, when the watched file or the editor holds NUL, or when the line
 // would be longer than data.txt may be.
-Status formatSettings(const SettingsRecord &record, QByteArray *out,
+Status formatSettings(const StoredSettings &record, QByteArray *out,
                       SettingsField *failing = nullptr);
 
 } // namespace korrivel

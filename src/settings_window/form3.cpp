@@ -4,6 +4,10 @@
 #include "settings/settings.h"
 #include "settings/settings_format.h"
 #include "settings_window/interval_rule.h"
+#include "widgets/em_centred_label.h"
+#include "widgets/message.h"
+#include "widgets/place.h"
+#include "widgets/push_button.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -12,109 +16,127 @@
 #include <limits>
 
 namespace korrivel {
-namespace {
-
-using look::twipsRect;
-
-QLineEdit *makeTextBox(QWidget *parent, const char *name, QRect geometry, const QFont &font,
-                       Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(geometry);
-    box->setFont(font);
-    box->setAlignment(alignment | Qt::AlignVCenter);
-    box->setMaxLength(std::numeric_limits<int>::max());
-    return box;
-}
-
-QRadioButton *makeOption(QGroupBox *frame, const char *name, QRect geometry, const QString &caption,
-                         const QFont &font)
-{
-    auto *option = new QRadioButton(caption, frame);
-    option->setObjectName(QString::fromLatin1(name));
-    option->setGeometry(geometry);
-    option->setFont(font);
-    look::setBackground(option, look::kCyan);
-    return option;
-}
-
-} // namespace
 
 Form3::Form3(QWidget *owner, QLabel *intervalLabel)
-    : QWidget(owner, Qt::Window), m_intervalLabel(intervalLabel)
+    : widgets::SolidWindow(look::kCyan, owner, Qt::Window), m_intervalLabel(intervalLabel)
 {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Option"));
-    look::setBackground(this, look::kCyan);
-
-    const QFont captionFont = look::minchoFont(look::kMincho, 14.25, true);
-    const QFont textFont = look::minchoFont(look::kMincho, 14.25, false);
-    const look::LabelLook caption{
-        captionFont, Qt::AlignHCenter, look::Border::Single, look::kYellow, {}};
-    using look::makeLabel;
-
-    Label1 = makeLabel(this, "Label1", twipsRect(120, 120, 2535, 375),
-                       QStringLiteral("チェックファイル"), caption);
-    Text1 = makeTextBox(this, "Text1", twipsRect(2760, 120, 5175, 420), textFont);
-    Label4 = makeLabel(this, "Label4", twipsRect(120, 720, 2535, 375),
-                       QStringLiteral("使用するエディタ"), caption);
-    Text3 = makeTextBox(this, "Text3", twipsRect(2760, 720, 5175, 420), textFont);
-
-    Frame1 = new QGroupBox(QStringLiteral("エディターにファイルを渡すときのオプション"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twipsRect(120, 1320, 7815, 855));
-    Frame1->setFont(look::minchoFont(look::kMincho, 12, false));
-    look::setBackground(Frame1, look::kCyan);
-    Option1 = makeOption(Frame1, "Option1", twipsRect(360, 360, 1815, 375), QStringLiteral("空白"),
-                         captionFont);
-    Option2 = makeOption(Frame1, "Option2", twipsRect(2520, 360, 1815, 375),
-                         QStringLiteral("「－」"), captionFont);
-    Option3 = makeOption(Frame1, "Option3", twipsRect(5040, 360, 1815, 375),
-                         QStringLiteral("「／」"), captionFont);
-    Option1->setChecked(true);
-    // Marking an option takes effect at once; EditorCommand follows at the next ＯＫ.
-    connect(Option1, &QRadioButton::clicked, this,
-            [] { Settings.Separator = QStringLiteral(" "); });
-    connect(Option2, &QRadioButton::clicked, this,
-            [] { Settings.Separator = QStringLiteral(" -"); });
-    connect(Option3, &QRadioButton::clicked, this,
-            [] { Settings.Separator = QStringLiteral(" /"); });
-
-    Label2 = makeLabel(this, "Label2", twipsRect(120, 2400, 2535, 375),
-                       QStringLiteral("チェック間隔"), caption);
-    Text2 = makeTextBox(this, "Text2", twipsRect(2760, 2400, 1575, 420), textFont, Qt::AlignRight);
-    Label3 = makeLabel(
-        this, "Label3", twipsRect(4680, 2400, 735, 375), QStringLiteral("分"),
-        {look::minchoFont(look::kMincho, 18, true), Qt::AlignLeft, look::Border::None, {}, {}});
-    Label5 = makeLabel(this, "Label5", twipsRect(120, 3000, 2535, 375),
-                       QStringLiteral("表示文字列（１）"), caption);
-    Text4 = makeTextBox(this, "Text4", twipsRect(2760, 3000, 5175, 420), textFont);
-    Label6 = makeLabel(this, "Label6", twipsRect(120, 3600, 2535, 375),
-                       QStringLiteral("表示文字列（２）"), caption);
-    Text5 = makeTextBox(this, "Text5", twipsRect(2760, 3600, 5175, 420), textFont);
-    Label7 = makeLabel(this, "Label7", twipsRect(120, 4200, 2535, 375),
-                       QStringLiteral("表示文字列（３）"), caption);
-    Text6 = makeTextBox(this, "Text6", twipsRect(2760, 4200, 5175, 420), textFont);
-
-    Command1 = look::makeButton(this, "Command1", twipsRect(1320, 4920, 1935, 495),
-                                QStringLiteral("ＯＫ"), look::minchoFont(look::kMincho, 12, true));
-    Command2 = look::makeButton(this, "Command2", twipsRect(4560, 4920, 1935, 495),
-                                QStringLiteral("キャンセル"), captionFont);
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
-
-    QWidget *const tabOrder[] = {Text1,   Text2,   Text3,   Text4,    Text5,   Text6,
-                                 Option1, Option2, Option3, Command1, Command2};
-    for (size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    createRows();
+    createOptions();
+    createButtons();
+    setTabOrder();
     Text1->setFocus();
 
     resize(look::twipsSize(8055, 5700));
     move(look::twipsPoint(360, 660));
 
     Load();
+}
+
+void Form3::createRows()
+{
+    const QFont captionFont = look::minchoFont(look::kMincho, 14.25, true);
+    const QFont textFont = look::minchoFont(look::kMincho, 14.25, false);
+    const widgets::LabelLook caption{
+        .alignment = Qt::AlignHCenter, .border = true, .background = look::kYellow};
+    // Each caption label beside its text box, top to bottom.
+    const struct
+    {
+        int top;
+        QLabel *Form3::*label;
+        const char *labelName;
+        QString text;
+        QLineEdit *Form3::*box;
+        const char *boxName;
+        int boxWidth;
+        Qt::Alignment alignment;
+    } rows[] = {
+        {120, &Form3::Label1, "Label1", QStringLiteral("チェックファイル"), &Form3::Text1, "Text1",
+         5175, Qt::AlignLeft},
+        {720, &Form3::Label4, "Label4", QStringLiteral("使用するエディタ"), &Form3::Text3, "Text3",
+         5175, Qt::AlignLeft},
+        {2400, &Form3::Label2, "Label2", QStringLiteral("チェック間隔"), &Form3::Text2, "Text2",
+         1575, Qt::AlignRight},
+        {3000, &Form3::Label5, "Label5", QStringLiteral("表示文字列（１）"), &Form3::Text4, "Text4",
+         5175, Qt::AlignLeft},
+        {3600, &Form3::Label6, "Label6", QStringLiteral("表示文字列（２）"), &Form3::Text5, "Text5",
+         5175, Qt::AlignLeft},
+        {4200, &Form3::Label7, "Label7", QStringLiteral("表示文字列（３）"), &Form3::Text6, "Text6",
+         5175, Qt::AlignLeft},
+    };
+    for (const auto &row : rows) {
+        auto *label = widgets::place<widgets::EmCentredLabel>(
+            this, row.labelName, look::twipsRect(120, row.top, 2535, 375), captionFont, row.text,
+            caption);
+        auto *box = widgets::place<QLineEdit>(
+            this, row.boxName, look::twipsRect(2760, row.top, row.boxWidth, 420), textFont);
+        box->setAlignment(row.alignment | Qt::AlignVCenter);
+        box->setMaxLength(std::numeric_limits<int>::max());
+        // A screen reader names each box by its caption.
+        label->setBuddy(box);
+        this->*row.label = label;
+        this->*row.box = box;
+    }
+    Label3 = widgets::place<widgets::EmCentredLabel>(
+        this, "Label3", look::twipsRect(4680, 2400, 735, 375),
+        look::minchoFont(look::kMincho, 18, true), QStringLiteral("分"),
+        widgets::LabelLook{.alignment = Qt::AlignLeft});
+}
+
+void Form3::createOptions()
+{
+    Frame1 =
+        widgets::place<QGroupBox>(this, "Frame1", look::twipsRect(120, 1320, 7815, 855),
+                                  look::minchoFont(look::kMincho, 12, false),
+                                  QStringLiteral("エディターにファイルを渡すときのオプション"));
+    // Cyan from the application's palette for frames and option buttons (look::registerPalettes).
+    Frame1->setAutoFillBackground(true);
+    const QFont font = look::minchoFont(look::kMincho, 14.25, true);
+    // Which separator each option stands for.
+    const struct
+    {
+        QRadioButton *Form3::*option;
+        const char *name;
+        int left;
+        QString caption;
+        QString separator;
+    } options[] = {
+        {&Form3::Option1, "Option1", 360, QStringLiteral("空白"), QStringLiteral(" ")},
+        {&Form3::Option2, "Option2", 2520, QStringLiteral("「－」"), QStringLiteral(" -")},
+        {&Form3::Option3, "Option3", 5040, QStringLiteral("「／」"), QStringLiteral(" /")},
+    };
+    for (const auto &entry : options) {
+        auto *option = widgets::place<QRadioButton>(
+            Frame1, entry.name, look::twipsRect(entry.left, 360, 1815, 375), font, entry.caption);
+        option->setAutoFillBackground(true);
+        // Marking an option takes effect at once; EditorCommand follows at the next ＯＫ.
+        connect(option, &QRadioButton::clicked, this,
+                [separator = entry.separator] { Settings.Separator = separator; });
+        this->*entry.option = option;
+    }
+    Option1->setChecked(true);
+}
+
+void Form3::createButtons()
+{
+    Command1 = widgets::place<widgets::PushButton>(
+        this, "Command1", look::twipsRect(1320, 4920, 1935, 495),
+        look::minchoFont(look::kMincho, 12, true), QStringLiteral("ＯＫ"));
+    Command2 = widgets::place<widgets::PushButton>(
+        this, "Command2", look::twipsRect(4560, 4920, 1935, 495),
+        look::minchoFont(look::kMincho, 14.25, true), QStringLiteral("キャンセル"));
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
+}
+
+void Form3::setTabOrder()
+{
+    QWidget *const order[] = {Text1,   Text2,   Text3,   Text4,    Text5,   Text6,
+                              Option1, Option2, Option3, Command1, Command2};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void Form3::Load()
@@ -133,12 +155,12 @@ void Form3::Command1_Click()
     // as they were and the user's typing stays in the boxes.
     const std::optional<qint16> interval = parseTypedInterval(Text2->text());
     if (!interval) {
-        refuse(QStringLiteral("「チェック間隔」の値「%1」は範囲外です。"
+        refuse(QStringLiteral("「%1」の値「%2」は範囲外です。"
                               "-32768 から 32767 までの数を入力してください。")
-                   .arg(Text2->text()));
+                   .arg(captionOf(SettingsField::IntervalMinutes), Text2->text()));
         return;
     }
-    SettingsRecord edited = Settings;
+    StoredSettings edited = Settings;
     edited.CheckFile = Text1->text();
     edited.Editor = Text3->text();
     edited.IntervalMinutes = *interval;
@@ -198,7 +220,7 @@ void Form3::Command2_Click()
 
 void Form3::refuse(const QString &message)
 {
-    look::openWarning(this, "refusal", QStringLiteral("設定"), message);
+    widgets::showWarning(this, "refusal", QStringLiteral("設定"), message);
 }
 
 Form3 *ShowSettingsWindow(QWidget *owner, QLabel *intervalLabel)

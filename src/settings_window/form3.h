@@ -1,8 +1,7 @@
 #pragma once
 
 #include "settings/settings.h"
-
-#include <QWidget>
+#include "widgets/solid_window.h"
 
 class QGroupBox;
 class QLabel;
@@ -13,7 +12,7 @@ class QRadioButton;
 namespace korrivel {
 
 // The "Option" window in which the user edits the settings and saves them to data.txt.
-class Form3 : public QWidget
+class Form3 : public widgets::SolidWindow
 {
     Q_OBJECT
 public:
@@ -21,6 +20,10 @@ public:
     Form3(QWidget *owner, QLabel *intervalLabel);
 
 private:
+    void createRows();
+    void createOptions();
+    void createButtons();
+    void setTabOrder();
     void Load();
     void Command1_Click(); // ＯＫ
     void Command2_Click(); // キャンセル

@@ -47,6 +47,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     look::registerFontSubstitutes();
+    look::registerPalettes();
     const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QTemporaryDir cwd;
     if (!QFile::copy(QString::fromLocal8Bit(argv[1]), cwd.filePath("data.txt")) ||

@@ -4,7 +4,8 @@
 
 namespace korrivel {
 
-// The one error convention of the program: success, or failure with a reason a user can read.
+// The one error convention of the whole program: success, or failure with a reason a user can
+// read.
 class [[nodiscard]] Status
 {
 public:
