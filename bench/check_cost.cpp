@@ -83,9 +83,9 @@ int main(int argc, char *argv[])
 
     if (argc == 3 && QByteArray(argv[1]) == "--once") {
         std::unique_ptr<Form1> form(startWatching(QString::fromLocal8Bit(argv[2])));
-        access("/check-begins", F_OK);
+        (void)access("/check-begins", F_OK);
         checkOnce(*form);
-        access("/check-ends", F_OK);
+        (void)access("/check-ends", F_OK);
         return 0;
     }
 

@@ -23,5 +23,5 @@ int main(int argc, char *argv[])
                                 &QApplication::quit);
     window.setCentralWidget(label);
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

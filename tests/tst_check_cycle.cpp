@@ -1,7 +1,7 @@
 // The check cycle, driven tick by tick on real files.
 #include "alert/form2.h"
 #include "monitor/form1.h"
-#include "test_support.h"
+#include "program.h"
 
 #include <QAction>
 #include <QLabel>
@@ -15,64 +15,47 @@ using namespace korrivel::testing;
 
 namespace {
 
-// A main window started on a watched file in a fresh folder.
-class Watch
+// The program started on a watched file, with Start chosen.
+class Watch : public Program
 {
 public:
-    explicit Watch(qint16 interval, qint64 initialSize = 100)
+    explicit Watch(qint16 interval, qint64 initialSize = 100) : Program(settings(interval))
     {
-        StoredSettings record = defaultSettings();
-        record.CheckFile = m_cwd.filePath("watched.log");
-        record.IntervalMinutes = interval;
-        record.DisplayText1 = QStringLiteral("変更あり");
-        if (initialSize >= 0)
-            resize(initialSize);
-        writeDataTxt(record);
+        if (initialSize >= 0 && !resize(initialSize))
+            qFatal("cannot make the watched file");
         clock.now = QTime(9, 5);
-        form = std::make_unique<Form1>(clock);
-        form->findChild<QAction *>("M5")->trigger();
+        choose("M5");
     }
 
-    void resize(qint64 size)
+    [[nodiscard]] bool resize(qint64 size) const
     {
-        QFile file(m_cwd.filePath("watched.log"));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.resize(size));
+        QFile file(path("watched.log"));
+        return file.open(QIODevice::ReadWrite) && file.resize(size);
     }
-    void remove() { QVERIFY(QFile::remove(m_cwd.filePath("watched.log"))); }
-    void rewriteSameLength(char fill)
+    [[nodiscard]] bool remove() const { return QFile::remove(path("watched.log")); }
+    [[nodiscard]] bool rewriteSameLength(char fill) const
     {
-        const qint64 size = QFileInfo(m_cwd.filePath("watched.log")).size();
-        QVERIFY(writeBytes(m_cwd.filePath("watched.log"), QByteArray(size, fill)));
+        const qint64 size = QFileInfo(path("watched.log")).size();
+        return writeBytes(path("watched.log"), QByteArray(size, fill));
     }
-
-    void ticks(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            form->OnTick();
-    }
-    QString label(const char *name) const { return form->findChild<QLabel *>(name)->text(); }
-    bool ticking() const { return form->findChild<QTimer *>("Timer1")->isActive(); }
-    Form2 *alert() const
-    {
-        for (Form2 *a : form->findChildren<Form2 *>())
-            if (!a->isHidden())
-                return a;
-        return nullptr;
-    }
-    void dismissAlert()
+    [[nodiscard]] bool dismissAlert() const
     {
         Form2 *a = alert();
-        QVERIFY(a);
+        if (!a)
+            return false;
         a->findChild<QPushButton *>("Command2")->click();
-        QVERIFY(!alert());
+        return !alert();
     }
 
-    FakeClock clock;
-    std::unique_ptr<Form1> form;
-
 private:
-    TempCwd m_cwd;
+    static StoredSettings settings(qint16 interval)
+    {
+        StoredSettings record = defaultSettings();
+        record.CheckFile = QStringLiteral("watched.log");
+        record.IntervalMinutes = interval;
+        record.DisplayText1 = QStringLiteral("変更あり");
+        return record;
+    }
 };
 
 } // namespace
@@ -114,7 +97,7 @@ void CheckCycleTest::startShowsTimeCountAndInterval()
 void CheckCycleTest::firstCheckComesOnTheSixtiethTick()
 {
     Watch watch(1);
-    watch.resize(150);
+    QVERIFY(watch.resize(150));
     watch.clock.now = QTime(17, 45);
     watch.ticks(59);
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 59"));
@@ -130,7 +113,7 @@ void CheckCycleTest::firstCheckComesOnTheSixtiethTick()
     QCOMPARE(MonitorState.BaseLength, FileLength::of(150));
     QCOMPARE(watch.form->commandState(), CommandState::Running);
 
-    watch.dismissAlert();
+    QVERIFY(watch.dismissAlert());
     watch.ticks(1);
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
 }
@@ -149,15 +132,15 @@ void CheckCycleTest::unchangedLengthOnlyMovesTheTime()
 void CheckCycleTest::changeRaisesTheAlertOnceAndChangeBackAgain()
 {
     Watch watch(1);
-    watch.resize(200);
+    QVERIFY(watch.resize(200));
     watch.ticks(60);
     QVERIFY(watch.alert());
-    watch.dismissAlert();
+    QVERIFY(watch.dismissAlert());
 
     watch.ticks(60); // still 200: the new length is the accepted one
     QVERIFY(!watch.alert());
 
-    watch.resize(100);
+    QVERIFY(watch.resize(100));
     watch.ticks(60);
     QVERIFY(watch.alert());
 }
@@ -165,7 +148,7 @@ void CheckCycleTest::changeRaisesTheAlertOnceAndChangeBackAgain()
 void CheckCycleTest::sameLengthContentChangeRaisesNothing()
 {
     Watch watch(1);
-    watch.rewriteSameLength('z');
+    QVERIFY(watch.rewriteSameLength('z'));
     watch.ticks(60);
     QVERIFY(!watch.alert());
 }
@@ -181,7 +164,7 @@ void CheckCycleTest::intervalOfZeroOrLessNeverChecks()
 {
     QFETCH(int, interval);
     Watch watch{qint16(interval)};
-    watch.resize(999);
+    QVERIFY(watch.resize(999));
     watch.ticks(3 * 60 + 1);
     QVERIFY(!watch.alert());
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 181"));
@@ -198,10 +181,10 @@ void CheckCycleTest::pauseAndRestartKeepTheCount()
 {
     Watch watch(1);
     watch.ticks(40);
-    watch.form->findChild<QAction *>("M2")->trigger();
+    watch.choose("M2");
     QVERIFY(!watch.ticking());
-    watch.resize(101);
-    watch.form->findChild<QAction *>("M1")->trigger();
+    QVERIFY(watch.resize(101));
+    watch.choose("M1");
     QVERIFY(watch.ticking());
     watch.ticks(19);
     QVERIFY(!watch.alert());
@@ -226,7 +209,7 @@ void CheckCycleTest::lengthsBeyondSixteenBits()
     QFETCH(qint64, to);
     Watch watch(1, from);
     QCOMPARE(MonitorState.BaseLength, FileLength::of(from));
-    watch.resize(to);
+    QVERIFY(watch.resize(to));
     watch.ticks(60);
     QVERIFY(watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(to));
@@ -239,17 +222,17 @@ void CheckCycleTest::missingFileIsAStateOfItsOwn()
     watch.ticks(60);
     QVERIFY(!watch.alert()); // still missing: nothing to report
 
-    watch.resize(0); // appears, even empty
+    QVERIFY(watch.resize(0)); // appears, even empty
     watch.ticks(60);
     QVERIFY(watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(0));
-    watch.dismissAlert();
+    QVERIFY(watch.dismissAlert());
 
-    watch.remove(); // disappears
+    QVERIFY(watch.remove()); // disappears
     watch.ticks(60);
     QVERIFY(watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::missing());
-    watch.dismissAlert();
+    QVERIFY(watch.dismissAlert());
 
     watch.ticks(60);
     QVERIFY(!watch.alert());
@@ -273,7 +256,7 @@ void CheckCycleTest::unmeasurableFileRaisesNothing()
     QVERIFY(QFile::rename(path + ".aside", path));
     watch.ticks(60);
     QVERIFY(!watch.alert()); // back as it was
-    watch.resize(101);
+    QVERIFY(watch.resize(101));
     watch.ticks(60);
     QVERIFY(watch.alert());
 }
@@ -287,14 +270,14 @@ void CheckCycleTest::unmeasurableAtStartIsTakenFromTheFirstCheck()
     // Start again on the loop, as a user whose share is unreachable would.
     MonitorState = {};
     watch.form = std::make_unique<Form1>(watch.clock);
-    watch.form->findChild<QAction *>("M5")->trigger();
+    watch.choose("M5");
     QCOMPARE(MonitorState.BaseLength, FileLength::unmeasurable());
     QVERIFY(QFile::remove(path));
-    watch.resize(7);
+    QVERIFY(watch.resize(7));
     watch.ticks(60);
     QVERIFY(!watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(7));
-    watch.resize(8);
+    QVERIFY(watch.resize(8));
     watch.ticks(60);
     QVERIFY(watch.alert());
 }
@@ -302,13 +285,13 @@ void CheckCycleTest::unmeasurableAtStartIsTakenFromTheFirstCheck()
 void CheckCycleTest::dismissingResumesForAFullInterval()
 {
     Watch watch(1);
-    watch.resize(300);
+    QVERIFY(watch.resize(300));
     watch.ticks(60);
     QVERIFY(watch.alert());
-    watch.dismissAlert();
+    QVERIFY(watch.dismissAlert());
     QVERIFY(watch.ticking());
 
-    watch.resize(301);
+    QVERIFY(watch.resize(301));
     watch.ticks(59);
     QVERIFY(!watch.alert());
     watch.ticks(1);
@@ -318,7 +301,7 @@ void CheckCycleTest::dismissingResumesForAFullInterval()
 void CheckCycleTest::closeBoxDoesNotResume()
 {
     Watch watch(1);
-    watch.resize(300);
+    QVERIFY(watch.resize(300));
     watch.ticks(60);
     Form2 *alert = watch.alert();
     QVERIFY(alert);
@@ -327,8 +310,8 @@ void CheckCycleTest::closeBoxDoesNotResume()
     QVERIFY(!watch.ticking());
 
     // Pause and Restart in the main window bring the watch back.
-    watch.form->findChild<QAction *>("M2")->trigger();
-    watch.form->findChild<QAction *>("M1")->trigger();
+    watch.choose("M2");
+    watch.choose("M1");
     QVERIFY(watch.ticking());
 }
 
@@ -336,7 +319,7 @@ void CheckCycleTest::longIntervalsWork()
 {
     Watch watch(32767);
     QCOMPARE(MonitorState.TargetTicks, 32767 * 60);
-    watch.resize(1);
+    QVERIFY(watch.resize(1));
     MonitorState.TickCount = 32767 * 60 - 1;
     watch.ticks(1);
     QVERIFY(watch.alert());

@@ -1,9 +1,9 @@
 // The main window: start-up, the command states and the end of the run.
 #include "alert/form2.h"
 #include "monitor/form1.h"
+#include "program.h"
 #include "resources/look.h"
 #include "settings_window/form3.h"
-#include "test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,10 +67,8 @@ private slots:
 
 void Form1Test::startUpReadsDataTxtAndShowsReady()
 {
-    TempCwd cwd;
-    QVERIFY(writeBytes("data.txt", "\"/tmp/w.log\",\"gedit\",3,\"a\",\"b\",\"c\",\" -\"\r\n"));
-    FakeClock clock;
-    Form1 form(clock);
+    const Program program(QByteArray("\"/tmp/w.log\",\"gedit\",3,\"a\",\"b\",\"c\",\" -\"\r\n"));
+    const Form1 &form = *program.form;
 
     QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
     QCOMPARE(Settings.IntervalMinutes, qint16(3));
@@ -121,9 +119,8 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
 
 void Form1Test::windowMatchesTheLayout()
 {
-    TempCwd cwd;
-    FakeClock clock;
-    Form1 form(clock);
+    const Program program;
+    Form1 &form = *program.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -193,9 +190,8 @@ void Form1Test::commandStates()
     QFETCH(QStringList, commands);
     QFETCH(CommandState, state);
     QFETCH(bool, ticking);
-    TempCwd cwd;
-    FakeClock clock;
-    Form1 form(clock);
+    const Program program;
+    Form1 &form = *program.form;
     for (const QString &name : commands) {
         auto *action = form.findChild<QAction *>(name);
         QVERIFY2(action->isEnabled(), qPrintable(name + " is disabled"));
@@ -224,9 +220,8 @@ void Form1Test::commandStates()
 
 void Form1Test::blankItemDoesNothing()
 {
-    TempCwd cwd;
-    FakeClock clock;
-    Form1 form(clock);
+    const Program program;
+    Form1 &form = *program.form;
     trigger(form, "D1");
     QCOMPARE(form.commandState(), CommandState::Ready);
     QVERIFY(!form.findChild<QTimer *>("Timer1")->isActive());
@@ -276,9 +271,8 @@ void Form1Test::runEnds()
 
 void Form1Test::messagesLeaveTheMainWindowUsable()
 {
-    TempCwd cwd;
-    FakeClock clock;
-    Form1 form(clock);
+    const Program program;
+    Form1 &form = *program.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     trigger(form, "M4");

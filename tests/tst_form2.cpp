@@ -1,8 +1,8 @@
 // The alert window: what it shows, its keys, and the editor it starts.
 #include "alert/form2.h"
 #include "monitor/form1.h"
+#include "program.h"
 #include "resources/look.h"
-#include "test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,11 +35,31 @@ bool installScript(const QString &path, const QByteArray &body, bool executable 
            QFile::setPermissions(path, permissions);
 }
 
-class AlertFixture
+// The program started on a watched file, ready to raise the alert.
+class AlertFixture : public Program
 {
 public:
     explicit AlertFixture(const QString &editor = QString(), const QString &separator = " ",
                           const QString &checkFile = QStringLiteral("watched.log"))
+        : Program(settings(editor, separator, checkFile))
+    {
+    }
+
+    // Starts the watch and changes the file so that the 60th tick raises the alert.
+    Form2 *raise()
+    {
+        if (!writeBytes(Settings.CheckFile, "a"))
+            return nullptr;
+        choose("M5");
+        if (!writeBytes(Settings.CheckFile, "amore"))
+            return nullptr;
+        ticks(60);
+        return alert();
+    }
+
+private:
+    static StoredSettings settings(const QString &editor, const QString &separator,
+                                   const QString &checkFile)
     {
         StoredSettings record = defaultSettings();
         record.CheckFile = checkFile;
@@ -47,35 +67,9 @@ public:
         record.Separator = separator;
         record.IntervalMinutes = 1;
         record.DisplayText1 = QStringLiteral("ログが更新されました");
-        record.DisplayText2 = QString();
         record.DisplayText3 = QStringLiteral("確認してください");
-        writeDataTxt(record);
-        form = std::make_unique<Form1>(clock);
+        return record;
     }
-
-    // Starts the watch and changes the file so that the 60th tick raises the alert.
-    Form2 *raise()
-    {
-        QFile file(Settings.CheckFile);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write("a");
-        file.close();
-        form->findChild<QAction *>("M5")->trigger();
-        file.open(QIODevice::Append);
-        file.write("more");
-        file.close();
-        for (int i = 0; i < 60; ++i)
-            form->OnTick();
-        return form->findChild<Form2 *>();
-    }
-
-    QString dir() const { return cwd.path(); }
-    bool ticking() const { return form->findChild<QTimer *>("Timer1")->isActive(); }
-
-    TempCwd cwd;
-    FakeClock clock;
-    std::unique_ptr<Form1> form;
 };
 
 QStringList calls(const QString &dir)
@@ -179,12 +173,11 @@ void Form2Test::showingAgainKeepsTheTexts()
     alert->setWindowState(Qt::WindowMinimized); // the user put it away
 
     // Pause and Restart while the alert is open, then another change.
-    fixture.form->findChild<QAction *>("M2")->trigger();
-    fixture.form->findChild<QAction *>("M1")->trigger();
+    fixture.choose("M2");
+    fixture.choose("M1");
     QVERIFY(fixture.ticking());
     QVERIFY(writeBytes(Settings.CheckFile, "different length"));
-    for (int i = 0; i < 60; ++i)
-        fixture.form->OnTick();
+    fixture.ticks(60);
     QCOMPARE(fixture.form->findChildren<Form2 *>().size(), 1);
     QCOMPARE(fixture.form->findChild<Form2 *>(), alert);
     QCOMPARE(alert->findChild<QLabel *>("Label1")->text(), QStringLiteral("ログが更新されました"));

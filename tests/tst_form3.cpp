@@ -1,8 +1,8 @@
 // The settings window: filling, the option buttons, ＯＫ and キャンセル, and the refusals.
 #include "monitor/form1.h"
+#include "program.h"
 #include "resources/look.h"
 #include "settings_window/form3.h"
-#include "test_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,28 +26,23 @@ namespace {
 const QByteArray kStored =
     "\"/tmp/w.log\",\"gedit\",5,\"" + QByteArray("\x8c\x9f\x8d\xb8") + "\",\"\",\"end\",\" -\"\r\n";
 
-class SettingsFixture
+// The program started on data.txt with the settings window open.
+class SettingsFixture : public Program
 {
 public:
-    explicit SettingsFixture(const QByteArray &dataTxt = kStored)
+    explicit SettingsFixture(const QByteArray &dataTxt = kStored) : Program(dataTxt)
     {
-        if (!dataTxt.isNull())
-            writeBytes("data.txt", dataTxt);
-        form = std::make_unique<Form1>(clock);
-        form->findChild<QAction *>("M4")->trigger();
-        window = form->findChild<Form3 *>();
+        choose("M4");
+        window = settingsWindow();
     }
 
     QLineEdit *text(const char *name) const { return window->findChild<QLineEdit *>(name); }
     QRadioButton *option(const char *name) const { return window->findChild<QRadioButton *>(name); }
     void ok() const { window->findChild<QPushButton *>("Command1")->click(); }
     void cancel() const { window->findChild<QPushButton *>("Command2")->click(); }
-    QString label7() const { return form->findChild<QLabel *>("Label7")->text(); }
+    QString label7() const { return label("Label7"); }
     bool open() const { return window && window->isVisible(); }
 
-    TempCwd cwd;
-    FakeClock clock;
-    std::unique_ptr<Form1> form;
     Form3 *window = nullptr;
 };
 
@@ -170,7 +165,7 @@ void Form3Test::typedIntervalIsShownAsTyped()
     f.ok();
     QCOMPARE(f.label7(), QStringLiteral("10分"));
     QCOMPARE(Settings.IntervalMinutes, qint16(10));
-    f.form->findChild<QAction *>("M5")->trigger();
+    f.choose("M5");
     QCOMPARE(f.label7(), QStringLiteral("10"));
 }
 
@@ -179,14 +174,13 @@ void Form3Test::okAfterStartComparesAgainstTheOldLength()
     SettingsFixture f(QByteArray("\"old.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n"));
     QVERIFY(writeBytes("old.log", QByteArray(10, 'o')));
     QVERIFY(writeBytes("new.log", QByteArray(20, 'n')));
-    f.form->findChild<QAction *>("M5")->trigger(); // Start while the window is open
+    f.choose("M5"); // Start while the window is open
     f.text("Text1")->setText(QStringLiteral("new.log"));
     f.text("Text2")->setText(QStringLiteral("30"));
     f.ok();
     QCOMPARE(MonitorState.TargetTicks, 60); // set at Start, kept
-    for (int i = 0; i < 60; ++i)
-        f.form->OnTick();
-    QVERIFY(f.form->findChild<QWidget *>("Form2"));
+    f.ticks(60);
+    QVERIFY(f.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(20));
 }
 
@@ -286,12 +280,11 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
 
 void Form3Test::unreadableDataTxtIsNeverOverwritten()
 {
-    TempCwd cwd;
+    Program program;
     QVERIFY(QDir().mkdir("data.txt"));
-    FakeClock clock;
-    Form1 form(clock);
-    form.findChild<QAction *>("M4")->trigger();
-    auto *window = form.findChild<Form3 *>();
+    program.form = std::make_unique<Form1>(program.clock); // start again on the folder
+    program.choose("M4");
+    Form3 *window = program.settingsWindow();
     QVERIFY(window);
     window->findChild<QLineEdit *>("Text1")->setText(QStringLiteral("/tmp/typed.log"));
     window->findChild<QPushButton *>("Command1")->click();

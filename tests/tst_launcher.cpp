@@ -196,7 +196,7 @@ void LauncherTest::planningIsLinear()
 {
     QFETCH(int, words);
     QString editor;
-    editor.reserve(words * 3);
+    editor.reserve(qsizetype(words) * 3);
     for (int i = 0; i < words; ++i)
         editor.append(QStringLiteral("zq "));
     editor.chop(1);

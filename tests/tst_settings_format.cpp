@@ -24,6 +24,14 @@ StoredSettings record(const QString &checkFile, const QString &editor, qint16 in
     return r;
 }
 
+QByteArray readingCase(const char *name)
+{
+    QFile file(QStringLiteral(TEST_DATA "/reading/%1.txt").arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing test data %s", name);
+    return file.readAll();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(korrivel::SettingsField)
@@ -95,91 +103,56 @@ void SettingsFormatTest::reading_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<StoredSettings>("expected");
-
+    // The bytes are files under tests/data/reading/, which seed the fuzzer too.
+    const auto row = [](const char *name, const char *file, const StoredSettings &expected) {
+        QTest::newRow(name) << readingCase(file) << expected;
+    };
     const StoredSettings full = record("/tmp/a.log", "gedit", 5, "検査", "x", "終わり", " -");
-    QTest::newRow("one-line form") << QByteArray("\"/tmp/a.log\",\"gedit\",5,\"") + cp932("検査") +
-                                          "\",\"x\",\"" + cp932("終わり") + "\",\" -\"\r\n"
-                                   << full;
-    QTest::newRow("seven lines") << QByteArray("\"/tmp/a.log\"\r\n\"gedit\"\r\n5\r\n\"") +
-                                        cp932("検査") + "\"\r\n\"x\"\r\n\"" + cp932("終わり") +
-                                        "\"\r\n\" -\"\r\n"
-                                 << full;
-    QTest::newRow("LF line ends") << QByteArray("\"/tmp/a.log\"\n\"gedit\"\n5\n\"") +
-                                         cp932("検査") + "\"\n\"x\"\n\"" + cp932("終わり") +
-                                         "\"\n\" -\"\n"
-                                  << full;
-    QTest::newRow("CR line ends") << QByteArray("\"/tmp/a.log\"\r\"gedit\"\r5\r\"") +
-                                         cp932("検査") + "\"\r\"x\"\r\"" + cp932("終わり") +
-                                         "\"\r\" -\"\r"
-                                  << full;
-    QTest::newRow("unquoted texts lose the spaces before them")
-        << QByteArray("  /tmp/a.log,   gedit, 5 ,") + cp932("検査") + ", x," + cp932("終わり") +
-               ",\" -\""
-        << full;
-    QTest::newRow("spaces after a closing quote are skipped to the comma")
-        << QByteArray("\"/tmp/a.log\"  ,\"gedit\",  5,\"") + cp932("検査") + "\",\"x\",\"" +
-               cp932("終わり") + "\",\" -\"  "
-        << full;
-    QTest::newRow("lines after the seventh field are ignored")
-        << QByteArray("\"/tmp/a.log\",\"gedit\",5,\"") + cp932("検査") + "\",\"x\",\"" +
-               cp932("終わり") + "\",\" -\"\r\n\"more\",\"stuff\"\r\ngarbage\r\n"
-        << full;
-
-    QTest::newRow("empty file gives the defaults, separator one space")
-        << QByteArray() << record("", "", 0, "", "", "", " ");
-    QTest::newRow("three fields only: the rest take the defaults")
-        << QByteArray("\"/tmp/a.log\",\"gedit\",7\r\n")
-        << record("/tmp/a.log", "gedit", 7, "", "", "", " ");
-    QTest::newRow("an unquoted empty seventh field is read as empty")
-        << QByteArray("a,b,1,c,d,e,\r\n") << record("a", "b", 1, "c", "d", "e", "");
-    QTest::newRow("interval that is not a number reads as 0")
-        << QByteArray("a,b,ten,c,d,e,\" \"") << record("a", "b", 0, "c", "d", "e", " ");
-    QTest::newRow("interval with trailing junk reads as 0")
-        << QByteArray("a,b,5x,c,d,e,\" \"") << record("a", "b", 0, "c", "d", "e", " ");
-    QTest::newRow("interval with a plus sign")
-        << QByteArray("a,b,+12,c,d,e,\" \"") << record("a", "b", 12, "c", "d", "e", " ");
-    QTest::newRow("interval above the range is clamped")
-        << QByteArray("a,b,40000,c,d,e,\" \"") << record("a", "b", 32767, "c", "d", "e", " ");
-    QTest::newRow("interval below the range is clamped")
-        << QByteArray("a,b,-99999999999999999999,c,d,e,\" \"")
-        << record("a", "b", -32768, "c", "d", "e", " ");
-    QTest::newRow("quoted interval")
-        << QByteArray("a,b,\"15\",c,d,e,\" \"") << record("a", "b", 15, "c", "d", "e", " ");
-
-    QTest::newRow("doubled quotes read back as one quote")
-        << QByteArray("\"a\",\"b\",1,\"say \"\"hi\"\"\",\"\"\"\",\"\",\" \"")
-        << record("a", "b", 1, "say \"hi\"", "\"", "", " ");
-    QTest::newRow("an undoubled quote ends the text, the rest up to the comma is skipped")
-        << QByteArray("\"a\",\"b\",1,\"say \"hi\" there\",\"t2\",\"t3\",\" \"")
-        << record("a", "b", 1, "say ", "t2", "t3", " ");
-    QTest::newRow("quoted text may hold commas and line ends")
-        << QByteArray("\"a,b\",\"c\r\nd\",1,\"\",\"\",\"\",\" \"")
-        << record("a,b", "c\r\nd", 1, "", "", "", " ");
-    QTest::newRow("unterminated quote runs to the end of the file")
-        << QByteArray("\"a\",\"b") << record("a", "b", 0, "", "", "", " ");
-    QTest::newRow("invalid code page 932 bytes become U+FFFD")
-        << QByteArray("\"a\x81\",\"\xff\xfe\",1,\"\",\"\",\"\",\" \"")
-        << record("a\uFFFD", "\uFFFD\uFFFD", 1, "", "", "", " ");
-    QTest::newRow("quotes left undoubled, a text ending in one: the plain reading")
-        << QByteArray("\"w.log\",\"ed\",1,\"he said \"\",\"x\",\"y\",\" -\"\r\n")
-        << record("w.log", "ed", 1, "he said ", "x", "y", " -");
-    QTest::newRow("both readings give seven fields: the doubled one wins")
-        << QByteArray("\"w.log\",\"ed\",1,\"a \"\"b\",\"x\",\"y\",\" -\"\r\n")
-        << record("w.log", "ed", 1, "a \"b", "x", "y", " -");
-    QTest::newRow("UTF-8 with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF\"") + QStringLiteral("ログ.log").toUtf8() + "\",\"ed\",1,\"" +
-               QStringLiteral("警告").toUtf8() + "\",\"\",\"\",\" \"\r\n"
-        << record("ログ.log", "ed", 1, "警告", "", "", " ");
-    QTest::newRow("UTF-8 without a byte-order mark")
-        << QByteArray("\"") + QStringLiteral("ログ.log").toUtf8() + "\",\"ed\",1,\"" +
-               QStringLiteral("¥1000").toUtf8() + "\",\"\",\"\",\" \"\r\n"
-        << record("ログ.log", "ed", 1, "¥1000", "", "", " ");
-    QTest::newRow("ASCII only is code page 932 all the same")
-        << QByteArray("\"a.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n")
-        << record("a.log", "ed", 1, "", "", "", " ");
-    QTest::newRow("NUL bytes are kept as characters")
-        << QByteArray("\"a") + '\0' + QByteArray("b\",\"c\",1,\"\",\"\",\"\",\" \"")
-        << record(QString::fromLatin1("a\0b", 3), "c", 1, "", "", "", " ");
+    row("one-line form", "one-line", full);
+    row("seven lines", "seven-lines", full);
+    row("LF line ends", "lf-line-ends", full);
+    row("CR line ends", "cr-line-ends", full);
+    row("unquoted texts lose the spaces before them", "unquoted", full);
+    row("spaces after a closing quote are skipped to the comma", "spaces-after-quote", full);
+    row("lines after the seventh field are ignored", "extra-lines", full);
+    row("empty file gives the defaults, separator one space", "empty",
+        record("", "", 0, "", "", "", " "));
+    row("three fields only: the rest take the defaults", "three-fields",
+        record("/tmp/a.log", "gedit", 7, "", "", "", " "));
+    row("an unquoted empty seventh field is read as empty", "unquoted-empty-seventh",
+        record("a", "b", 1, "c", "d", "e", ""));
+    row("interval that is not a number reads as 0", "interval-not-a-number",
+        record("a", "b", 0, "c", "d", "e", " "));
+    row("interval with trailing junk reads as 0", "interval-trailing-junk",
+        record("a", "b", 0, "c", "d", "e", " "));
+    row("interval with a plus sign", "interval-plus", record("a", "b", 12, "c", "d", "e", " "));
+    row("interval above the range is clamped", "interval-above",
+        record("a", "b", 32767, "c", "d", "e", " "));
+    row("interval below the range is clamped", "interval-below",
+        record("a", "b", -32768, "c", "d", "e", " "));
+    row("quoted interval", "interval-quoted", record("a", "b", 15, "c", "d", "e", " "));
+    row("doubled quotes read back as one quote", "doubled-quotes",
+        record("a", "b", 1, "say \"hi\"", "\"", "", " "));
+    row("an undoubled quote ends the text, the rest up to the comma is skipped",
+        "undoubled-quote-ends-text", record("a", "b", 1, "say ", "t2", "t3", " "));
+    row("quoted text may hold commas and line ends", "quoted-commas-and-line-ends",
+        record("a,b", "c\r\nd", 1, "", "", "", " "));
+    row("unterminated quote runs to the end of the file", "unterminated-quote",
+        record("a", "b", 0, "", "", "", " "));
+    row("invalid code page 932 bytes become U+FFFD", "invalid-cp932",
+        record("a\uFFFD", "\uFFFD\uFFFD", 1, "", "", "", " "));
+    row("quotes left undoubled, a text ending in one: the plain reading",
+        "undoubled-text-ending-in-quote", record("w.log", "ed", 1, "he said ", "x", "y", " -"));
+    row("both readings give seven fields: the doubled one wins", "both-readings-seven",
+        record("w.log", "ed", 1, "a \"b", "x", "y", " -"));
+    row("UTF-8 with a byte-order mark", "utf8-bom",
+        record("ログ.log", "ed", 1, "警告", "", "", " "));
+    row("UTF-8 without a byte-order mark", "utf8",
+        record("ログ.log", "ed", 1, "¥1000", "", "", " "));
+    row("ASCII only is code page 932 all the same", "ascii-only",
+        record("a.log", "ed", 1, "", "", "", " "));
+    row("NUL bytes are kept as characters", "nul-bytes",
+        record(QString::fromLatin1("a\0b", 3), "c", 1, "", "", "", " "));
 }
 
 void SettingsFormatTest::reading()

@@ -71,5 +71,5 @@ int main(int argc, char *argv[])
     korrivel::look::registerPalettes();
     korrivel::Form1 form;
     form.show();
-    return app.exec();
+    return QApplication::exec();
 }

@@ -11,7 +11,7 @@ namespace korrivel::widgets {
 struct LabelLook
 {
     Qt::Alignment alignment = Qt::AlignLeft;
-    bool border = false;              // a single black line around it
+    bool border = false;                // a single black line around it
     std::optional<QColor> background{}; // none: the window shows through
     QColor text = Qt::black;
 };

@@ -1,0 +1,72 @@
+#pragma once
+
+// The driver of the window tests: the program started in a fresh folder on a given data.txt,
+// its main window as start-up leaves it, and what the tests ask of it.
+
+#include "alert/form2.h"
+#include "monitor/form1.h"
+#include "settings_window/form3.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTimer>
+#include <memory>
+
+namespace korrivel::testing {
+
+class Program
+{
+public:
+    // A null dataTxt starts the program with no data.txt at all.
+    explicit Program(const QByteArray &dataTxt = QByteArray())
+    {
+        if (!dataTxt.isNull() && !writeBytes(QString::fromLatin1(kSettingsFileName), dataTxt))
+            qFatal("cannot write data.txt");
+        form = std::make_unique<Form1>(clock);
+    }
+    explicit Program(const StoredSettings &record) : Program(formatted(record)) {}
+
+    QString dir() const { return cwd.path(); }
+    QString path(const QString &name) const { return cwd.filePath(name); }
+
+    QAction *command(const char *name) const
+    {
+        return form->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    void choose(const char *name) const { command(name)->trigger(); }
+    QString label(const char *name) const
+    {
+        return form->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+    bool ticking() const { return form->findChild<QTimer *>("Timer1")->isActive(); }
+    void ticks(int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            form->OnTick();
+    }
+    // The alert that is open, if any: a closed one may linger until its deletion.
+    Form2 *alert() const
+    {
+        for (Form2 *a : form->findChildren<Form2 *>())
+            if (!a->isHidden())
+                return a;
+        return nullptr;
+    }
+    Form3 *settingsWindow() const { return form->findChild<Form3 *>(); }
+
+    TempCwd cwd; // first: the program starts inside it
+    FakeClock clock;
+    std::unique_ptr<Form1> form;
+
+private:
+    static QByteArray formatted(const StoredSettings &record)
+    {
+        QByteArray bytes;
+        if (!formatSettings(record, &bytes))
+            qFatal("test settings cannot be stored");
+        return bytes;
+    }
+};
+
+} // namespace korrivel::testing
