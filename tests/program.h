@@ -12,20 +12,66 @@
 #include <QLabel>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace korrivel::testing {
+
+// Answers at once, inside the call, as a fast local disk does in effect.
+class ImmediateLengths final : public platform::LengthSource
+{
+public:
+    void measure(const QString &path, Answer answer) override
+    {
+        answer(platform::measureFile(path));
+    }
+};
+
+// Holds each request until the test answers it, as a slow or hung file system would.
+class HeldLengths final : public platform::LengthSource
+{
+public:
+    void measure(const QString &path, Answer answer) override
+    {
+        asked.append(path);
+        m_pending = std::move(answer);
+    }
+    bool outstanding() const { return bool(m_pending); }
+    // Gives the outstanding request the length the file has now.
+    void answerNow()
+    {
+        Answer answer = std::exchange(m_pending, nullptr);
+        answer(platform::measureFile(asked.last()));
+    }
+    QStringList asked;
+
+private:
+    Answer m_pending;
+};
 
 class Program
 {
 public:
     // A null dataTxt starts the program with no data.txt at all.
-    explicit Program(const QByteArray &dataTxt = QByteArray())
+    // With lengths null, each length is measured at once, in the call.
+    explicit Program(const QByteArray &dataTxt = QByteArray(),
+                     std::unique_ptr<platform::LengthSource> lengths = nullptr)
     {
         if (!dataTxt.isNull() && !writeBytes(QString::fromLatin1(kSettingsFileName), dataTxt))
             qFatal("cannot write data.txt");
-        form = std::make_unique<Form1>(clock);
+        start(std::move(lengths));
     }
-    explicit Program(const StoredSettings &record) : Program(formatted(record)) {}
+    explicit Program(const StoredSettings &record,
+                     std::unique_ptr<platform::LengthSource> lengths = nullptr)
+        : Program(formatted(record), std::move(lengths))
+    {
+    }
+
+    // Starts the program (again) in its folder.
+    void start(std::unique_ptr<platform::LengthSource> lengths = nullptr)
+    {
+        form = std::make_unique<Form1>(clock, lengths ? std::move(lengths)
+                                                      : std::make_unique<ImmediateLengths>());
+    }
 
     QString dir() const { return cwd.path(); }
     QString path(const QString &name) const { return cwd.filePath(name); }

@@ -4,9 +4,13 @@
 #include "program.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <memory>
 
@@ -19,7 +23,9 @@ namespace {
 class Watch : public Program
 {
 public:
-    explicit Watch(qint16 interval, qint64 initialSize = 100) : Program(settings(interval))
+    explicit Watch(qint16 interval, qint64 initialSize = 100,
+                   std::unique_ptr<platform::LengthSource> lengths = nullptr)
+        : Program(settings(interval), std::move(lengths))
     {
         if (initialSize >= 0 && !resize(initialSize))
             qFatal("cannot make the watched file");
@@ -80,6 +86,14 @@ private slots:
     void dismissingResumesForAFullInterval();
     void closeBoxDoesNotResume();
     void longIntervalsWork();
+    void slowCheckWaitsAtTheCheckTick_data();
+    void slowCheckWaitsAtTheCheckTick();
+    void pauseAndRestartDuringASlowCheck();
+    void okDuringASlowCheckTakesEffectAfterIt();
+    void exitDuringAHungCheckEndsTheRun();
+    void exitDuringAHungStatEndsTheProcess();
+    void threadedLengthsAnswerOnTheWindowThread();
+    void answersOfAGoneSourceAreDropped();
 };
 
 void CheckCycleTest::startShowsTimeCountAndInterval()
@@ -269,7 +283,7 @@ void CheckCycleTest::unmeasurableAtStartIsTakenFromTheFirstCheck()
     QVERIFY(QFile::link(path, path + ".loop"));
     // Start again on the loop, as a user whose share is unreachable would.
     MonitorState = {};
-    watch.form = std::make_unique<Form1>(watch.clock);
+    watch.start();
     watch.choose("M5");
     QCOMPARE(MonitorState.BaseLength, FileLength::unmeasurable());
     QVERIFY(QFile::remove(path));
@@ -323,6 +337,179 @@ void CheckCycleTest::longIntervalsWork()
     MonitorState.TickCount = 32767 * 60 - 1;
     watch.ticks(1);
     QVERIFY(watch.alert());
+}
+
+namespace {
+
+// A watch whose lengths are answered only when the test says, with the base answered.
+struct SlowWatch
+{
+    SlowWatch() : lengths(new HeldLengths), watch(1, 100, std::unique_ptr<HeldLengths>(lengths))
+    {
+        lengths->answerNow(); // the base length, asked for by Start
+    }
+    HeldLengths *lengths; // owned by the watch's main window
+    Watch watch;
+};
+
+} // namespace
+
+void CheckCycleTest::slowCheckWaitsAtTheCheckTick_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("length changed") << qint64(150) << true;
+    QTest::newRow("length kept") << qint64(100) << false;
+}
+
+void CheckCycleTest::slowCheckWaitsAtTheCheckTick()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, alert);
+    SlowWatch slow;
+    Watch &watch = slow.watch;
+    watch.clock.now = QTime(10, 30);
+    QVERIFY(watch.resize(size));
+    watch.ticks(60);
+    QVERIFY(slow.lengths->outstanding());
+    QCOMPARE(slow.lengths->asked.size(), 2); // one stat at Start, one for the check
+
+    // The seconds that pass meanwhile wait at the check tick.
+    watch.ticks(5);
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 60"));
+    QCOMPARE(MonitorState.TickCount, 60);
+    QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
+    QVERIFY(!watch.alert());
+    QCOMPARE(slow.lengths->asked.size(), 2);
+
+    slow.lengths->answerNow();
+    QCOMPARE(bool(watch.alert()), alert);
+    QCOMPARE(watch.ticking(), !alert);
+    QCOMPARE(MonitorState.TickCount, 0);
+    QCOMPARE(watch.label("Label6"), QStringLiteral("10:30"));
+    QCOMPARE(MonitorState.BaseLength, FileLength::of(size));
+    if (!alert) {
+        watch.ticks(1);
+        QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
+    }
+}
+
+void CheckCycleTest::pauseAndRestartDuringASlowCheck()
+{
+    SlowWatch slow;
+    Watch &watch = slow.watch;
+    QVERIFY(watch.resize(150));
+    watch.ticks(60);
+    QVERIFY(slow.lengths->outstanding());
+    watch.choose("M2");
+    QCOMPARE(watch.form->commandState(), CommandState::Paused);
+    QVERIFY(!watch.ticking());
+
+    slow.lengths->answerNow(); // as just after the check: the alert, the count at 0
+    QVERIFY(watch.alert());
+    QCOMPARE(MonitorState.TickCount, 0);
+    QCOMPARE(watch.form->commandState(), CommandState::Paused);
+
+    watch.choose("M1");
+    QVERIFY(watch.ticking());
+    watch.ticks(1);
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
+}
+
+void CheckCycleTest::okDuringASlowCheckTakesEffectAfterIt()
+{
+    StoredSettings record = defaultSettings();
+    record.CheckFile = QStringLiteral("watched.log");
+    record.IntervalMinutes = 1;
+    auto *lengths = new HeldLengths;
+    Program program(record, std::unique_ptr<HeldLengths>(lengths));
+    QVERIFY(writeBytes(program.path("watched.log"), QByteArray(100, 'w')));
+    QVERIFY(writeBytes(program.path("other.log"), QByteArray(7, 'o')));
+    program.choose("M4"); // the settings window, open while the watch runs
+    program.choose("M5");
+    lengths->answerNow();
+    program.ticks(60);
+    QVERIFY(lengths->outstanding());
+
+    Form3 *window = program.settingsWindow();
+    QVERIFY(window);
+    window->findChild<QLineEdit *>("Text1")->setText(QStringLiteral("other.log"));
+    window->findChild<QPushButton *>("Command1")->click();
+    QVERIFY(!window->isVisible());
+    lengths->answerNow();
+    QCOMPARE(lengths->asked.last(), QStringLiteral("watched.log")); // the file of that tick
+    QVERIFY(!program.alert());
+
+    program.ticks(60);
+    QCOMPARE(lengths->asked.last(), QStringLiteral("other.log"));
+    lengths->answerNow();
+    QVERIFY(program.alert()); // 7 bytes against the 100 accepted
+}
+
+void CheckCycleTest::exitDuringAHungCheckEndsTheRun()
+{
+    auto *lengths = new HeldLengths;
+    Watch watch(1, 100, std::unique_ptr<HeldLengths>(lengths));
+    lengths->answerNow();
+    watch.form->show();
+    watch.ticks(60);
+    QVERIFY(lengths->outstanding()); // and it never will be answered
+    QTimer::singleShot(0, watch.form.get(), [&] { watch.choose("M3"); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(timer.elapsed() < 1000);
+}
+
+void CheckCycleTest::exitDuringAHungStatEndsTheProcess()
+{
+    TempCwd cwd;
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    helper.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    helper.start(QStringLiteral(HUNG_EXIT_HELPER), {});
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void CheckCycleTest::threadedLengthsAnswerOnTheWindowThread()
+{
+    TempCwd cwd;
+    QVERIFY(writeBytes("watched.log", QByteArray(1234, 'x')));
+    auto source = platform::makeThreadedLengthSource();
+    std::optional<FileLength> answered;
+    QThread *answeredOn = nullptr;
+    source->measure("watched.log", [&](FileLength length) {
+        answered = length;
+        answeredOn = QThread::currentThread();
+    });
+    QVERIFY(!answered); // later, through the event loop
+    QTRY_VERIFY(answered);
+    QCOMPARE(*answered, FileLength::of(1234));
+    QCOMPARE(answeredOn, QThread::currentThread());
+}
+
+void CheckCycleTest::answersOfAGoneSourceAreDropped()
+{
+    bool answered = false;
+    {
+        auto source = platform::makeThreadedLengthSource([](const QString &) {
+            QThread::msleep(100);
+            return FileLength::of(1);
+        });
+        source->measure("x", [&](FileLength) { answered = true; });
+    }
+    QTest::qWait(300);
+    QVERIFY(!answered);
 }
 
 QTEST_MAIN(CheckCycleTest)

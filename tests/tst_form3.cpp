@@ -282,7 +282,7 @@ void Form3Test::unreadableDataTxtIsNeverOverwritten()
 {
     Program program;
     QVERIFY(QDir().mkdir("data.txt"));
-    program.form = std::make_unique<Form1>(program.clock); // start again on the folder
+    program.start(); // again, on the folder as it now is
     program.choose("M4");
     Form3 *window = program.settingsWindow();
     QVERIFY(window);

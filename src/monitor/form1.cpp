@@ -25,7 +25,8 @@ constexpr int kTickMilliseconds = 1000;
 
 } // namespace
 
-Form1::Form1(platform::Clock &clock, QWidget *parent) : QMainWindow(parent), m_clock(clock)
+Form1::Form1(platform::Clock &clock, std::unique_ptr<platform::LengthSource> lengths)
+    : m_clock(clock), m_lengths(lengths ? std::move(lengths) : platform::makeThreadedLengthSource())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korrivel for Win95"));
@@ -186,10 +187,19 @@ void Form1::closeEvent(QCloseEvent *event)
     QCoreApplication::exit(0);
 }
 
+void Form1::measure(std::function<void(platform::FileLength)> then)
+{
+    m_measuring = true;
+    m_lengths->measure(Settings.CheckFile, [this, then = std::move(then)](FileLength length) {
+        m_measuring = false;
+        then(length);
+    });
+}
+
 void Form1::StartMonitoring()
 {
     MonitorStateRecord &state = MonitorState;
-    state.BaseLength = platform::measureFile(Settings.CheckFile);
+    measure([](FileLength length) { MonitorState.BaseLength = length; });
     state.LastCheckTime = platform::formatTimeOfDay(m_clock.currentTime());
     Label6->setText(state.LastCheckTime);
     state.TickCount = 0;
@@ -202,13 +212,21 @@ void Form1::StartMonitoring()
 
 void Form1::OnTick()
 {
+    // A slow file system holds the count at the check tick, never the window.
+    if (m_measuring)
+        return;
     MonitorStateRecord &state = MonitorState;
     state.TickCount = nextTickCount(state.TickCount);
     Label8->setText(formatElapsedSeconds(state.TickCount));
     if (state.TickCount != state.TargetTicks)
         return;
+    measure([this](FileLength length) { finishCheck(length); });
+}
 
-    state.LastLength = platform::measureFile(Settings.CheckFile);
+void Form1::finishCheck(FileLength length)
+{
+    MonitorStateRecord &state = MonitorState;
+    state.LastLength = length;
     if (isChange(state.BaseLength, state.LastLength)) {
         StopTicking();
         state.BaseLength = state.LastLength;

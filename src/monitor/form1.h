@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/length_source.h"
 
 #include <QMainWindow>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -24,7 +27,9 @@ class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit Form1(platform::Clock &clock = platform::systemClock(), QWidget *parent = nullptr);
+    // lengths measures the watched file; by default on a thread of its own.
+    explicit Form1(platform::Clock &clock = platform::systemClock(),
+                   std::unique_ptr<platform::LengthSource> lengths = nullptr);
 
     void SetCommandState(CommandState state);
     CommandState commandState() const { return m_state; }
@@ -35,6 +40,9 @@ public:
     // Start (the Click of M5) and the Timer event of Timer1: the check cycle.
     void StartMonitoring();
     void OnTick();
+
+    // A length asked for and not yet answered: the count waits at the check tick meanwhile.
+    bool measuring() const { return m_measuring; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,7 +57,13 @@ private:
     void M4_Click(); // Settings
     void M3_Click(); // Exit
 
+    // Asks for the watched file's length; then runs with it once it is known.
+    void measure(std::function<void(platform::FileLength)> then);
+    void finishCheck(platform::FileLength length); // what a check tick does with the length
+
     platform::Clock &m_clock;
+    std::unique_ptr<platform::LengthSource> m_lengths;
+    bool m_measuring = false;
     CommandState m_state = CommandState::Ready;
 
     QAction *M5 = nullptr;

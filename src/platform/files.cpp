@@ -303,45 +303,32 @@ FileLength measureFile(const QString &path)
 
 QString describeError(int error)
 {
-    QString reason;
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        reason = QStringLiteral("ディスクの空きが足りません");
-        break;
-    case EACCES:
-    case EPERM:
-        reason = QStringLiteral("アクセスする権限がありません");
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        reason = QStringLiteral("ファイルまたはフォルダーがありません");
-        break;
-    case EROFS:
-        reason = QStringLiteral("読み取り専用のファイルシステムです");
-        break;
-    case EISDIR:
-        reason = QStringLiteral("フォルダーです");
-        break;
-    case ELOOP:
-        reason = QStringLiteral("シンボリックリンクが循環しています");
-        break;
-    case ENAMETOOLONG:
-        reason = QStringLiteral("名前が長すぎます");
-        break;
-    case EIO:
-        reason = QStringLiteral("入出力エラーが起きました");
-        break;
-    case ETXTBSY:
-    case EBUSY:
-        reason = QStringLiteral("ほかのプログラムが使用中です");
-        break;
-    default:
-        reason = QStringLiteral("エラーが起きました");
-        break;
+    static const struct
+    {
+        int error;
+        const char16_t *reason;
+    } reasons[] = {
+        {ENOSPC, u"ディスクの空きが足りません"},
+        {EDQUOT, u"ディスクの空きが足りません"},
+        {EFBIG, u"ディスクの空きが足りません"},
+        {EACCES, u"アクセスする権限がありません"},
+        {EPERM, u"アクセスする権限がありません"},
+        {ENOENT, u"ファイルまたはフォルダーがありません"},
+        {ENOTDIR, u"ファイルまたはフォルダーがありません"},
+        {EROFS, u"読み取り専用のファイルシステムです"},
+        {EISDIR, u"フォルダーです"},
+        {ELOOP, u"シンボリックリンクが循環しています"},
+        {ENAMETOOLONG, u"名前が長すぎます"},
+        {EIO, u"入出力エラーが起きました"},
+        {ETXTBSY, u"ほかのプログラムが使用中です"},
+        {EBUSY, u"ほかのプログラムが使用中です"},
+    };
+    const char16_t *reason = u"エラーが起きました";
+    for (const auto &entry : reasons) {
+        if (entry.error == error)
+            reason = entry.reason;
     }
-    return QStringLiteral("%1（%2）").arg(reason, systemText(error));
+    return QStringLiteral("%1（%2）").arg(QString::fromUtf16(reason), systemText(error));
 }
 
 FileContents readRegularFile(const QString &path, qint64 maxBytes)

@@ -23,6 +23,14 @@ public:
     QTime currentTime() const override { return QTime(9, 5); }
 };
 
+// One tick, and the length it may ask for measured.
+void tick(Form1 &form)
+{
+    form.OnTick();
+    while (form.measuring())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 bool save(QWidget *window, const QString &path)
 {
     window->show();
@@ -62,13 +70,13 @@ int main(int argc, char *argv[])
     Settings.CheckFile = watched.fileName();
     form.findChild<QAction *>("M5")->trigger();
     for (int i = 0; i < 42; ++i)
-        form.OnTick();
+        tick(form);
     bool ok = save(&form, out + "/form1.png");
 
     watched.write("grown");
     watched.flush();
     MonitorState.TickCount = MonitorState.TargetTicks - 1;
-    form.OnTick();
+    tick(form);
     if (auto *alert = form.findChild<Form2 *>())
         ok = save(alert, out + "/form2.png") && ok;
     else

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/files.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace korrivel::platform {
+
+// Where the check cycle gets the watched file's length from. Asked for one, a source answers
+// later, on the thread that asked and through its event loop, so that a slow or hung file
+// system never holds up the windows.
+class LengthSource
+{
+public:
+    using Answer = std::function<void(FileLength)>;
+    virtual ~LengthSource() = default;
+
+    // One stat of path. An answer still outstanding when the source is destroyed is dropped.
+    virtual void measure(const QString &path, Answer answer) = 0;
+};
+
+// Measures each length with measure (by default measureFile(): one stat, the file never
+// opened) on a thread of its own. Nothing waits for that thread: a stat that never returns (a
+// dead network share) leaves the program free to end.
+using Measure = std::function<FileLength(const QString &path)>;
+std::unique_ptr<LengthSource> makeThreadedLengthSource(Measure measure = measureFile);
+
+} // namespace korrivel::platform
