@@ -38,6 +38,8 @@ fuzz: deps-checks
 
 bench: deps-checks build
 	bench/check_cost.sh build
+	build/bench/launch_planning
+	build/bench/soak
 	bench/startup.sh build
 
 # Renders the three windows on docs/sample-data.txt to docs/form1.png, form2.png, form3.png.

@@ -20,3 +20,9 @@ fi
 count=$(printf '%s\n' "$calls" | grep -c . || true)
 bad=$(printf '%s\n' "$calls" | grep -cE '(^| )(open|openat|read|readv|pread64|mmap)\(' || true)
 echo "calls: $count; of them opens, reads or maps: $bad"
+
+# A stat that takes 5 s, as on a slow network share: strace delays the watched file's stat
+# (and only its) by 5 s while a 1 ms timer on the window thread keeps count.
+echo "a check whose stat takes 5 s (strace delay injection):"
+strace -f -qq --seccomp-bpf -P "$watched" -e trace=newfstatat,statx,stat -e inject=newfstatat:delay_enter=5000000 \
+  -o /dev/null "$bin" --blocked "$watched" | sed 's/^/  /'

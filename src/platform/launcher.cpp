@@ -10,11 +10,12 @@
 namespace korrivel::platform {
 namespace {
 
+// A word of the command line: where it starts and ends. Its text, the characters less the
+// grouping quotes, is made only for the words that need it.
 struct Word
 {
-    QString text;      // with the grouping quotes removed
-    qsizetype begin{}; // where it starts in the command line
-    qsizetype end{};   // one past its last character
+    qsizetype begin{};
+    qsizetype end{}; // one past its last character
 };
 
 struct Split
@@ -32,24 +33,28 @@ Split splitWords(QStringView line)
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (!quoted && c.isSpace()) {
-            if (inWord)
-                split.words.back().end = i;
             inWord = false;
             continue;
         }
         if (!inWord) {
-            split.words.push_back(Word{QString(), i, i});
+            split.words.push_back(Word{i, i});
             inWord = true;
         }
         if (c == u'"')
             quoted = !quoted;
-        else
-            split.words.back().text.append(c);
         split.words.back().end = i + 1;
     }
     split.endsInSpace = !inWord;
     split.openQuote = quoted;
     return split;
+}
+
+// The characters from begin to end, less the grouping quotes.
+QString textOf(QStringView line, qsizetype begin, qsizetype end)
+{
+    QString text = line.sliced(begin, end - begin).toString();
+    text.remove(u'"');
+    return text;
 }
 
 QString executableFor(const QString &candidate)
@@ -82,41 +87,40 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
             "エディタの指定の引用符「\"」が閉じていません（引用符は対にしてください）。"));
 
     // Words that hold part of the file name never name the program: the watched file is
-    // opened, not run.
-    qsizetype programWords = qsizetype(split.words.size());
-    if (endsWithFile) {
-        if (split.endsInSpace) {
-            split.words.push_back(Word{fileName, head.size(), commandLine.size()});
-        } else {
-            split.words.back().text.append(fileName);
-            --programWords;
-        }
-    }
+    // opened, not run. Glued to the word before it (as in "-" + file), the file ends that word.
+    const bool fileGlued = endsWithFile && !split.endsInSpace;
+    const qsizetype programWords = qsizetype(split.words.size()) - (fileGlued ? 1 : 0);
     if (programWords <= 0)
         return Status::failure(
             QStringLiteral("エディタとファイル名の間に空白がないため、プログラムを決められません"
                            "（区切りが空白で始まっていません）。"));
 
-    // No program path is longer than PATH_MAX, so longer runs of words need no look-up; this
-    // keeps planning linear in the length of the text.
+    // No program path is longer than PATH_MAX, and no name looked up on PATH longer than
+    // NAME_MAX, so longer runs of words need no look-up; this keeps planning linear in the
+    // length of the text.
     const Word &first = split.words.front();
     for (qsizetype count = 1; count <= programWords; ++count) {
         const Word &last = split.words[size_t(count - 1)];
         if (last.end - first.begin > PATH_MAX)
             break;
-        QString candidate = count == 1 ? first.text : head.mid(first.begin, last.end - first.begin);
-        candidate.remove(u'"');
+        const QString candidate = textOf(head, first.begin, last.end);
+        if (!candidate.contains(u'/') && candidate.size() > NAME_MAX)
+            continue;
         const QString program = executableFor(candidate);
         if (program.isEmpty())
             continue;
         plan->program = program;
         for (size_t i = size_t(count); i < split.words.size(); ++i)
-            plan->arguments.append(split.words[i].text);
+            plan->arguments.append(textOf(head, split.words[i].begin, split.words[i].end));
+        if (fileGlued)
+            plan->arguments.last().append(fileName);
+        else if (endsWithFile)
+            plan->arguments.append(fileName);
         return Status::success();
     }
     return Status::failure(
         QStringLiteral("エディタの指定にあるプログラム「%1」が見つからないか、実行できません。")
-            .arg(first.text));
+            .arg(textOf(head, first.begin, first.end)));
 }
 
 Status launchDetached(const LaunchPlan &plan)
