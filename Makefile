@@ -46,10 +46,9 @@ bench: deps-checks build
 screenshots: build
 	build/tools/screenshots/screenshots docs/sample-data.txt docs
 
-# A .deb of the program, its menu entry and icon; checked by tools/check-package.sh.
-package: deps-checks build
-	cd build && cpack
-	tools/check-package.sh build/korrivel_*.deb
+# The Debian package, built by dpkg-buildpackage into build-deb/ and held to lintian.
+package: deps-checks
+	tools/build-package.sh build-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,4 +1,5 @@
 #include "monitor/form1.h"
+#include "platform/folders.h"
 #include "resources/look.h"
 
 #include <QApplication>
@@ -9,8 +10,9 @@
 
 namespace {
 
-// --help and --version work without a display; every other argument is left to Qt.
-void answerHelpAndVersion(int argc, char *argv[])
+// --help and --version work without a display, and --config-folder moves to the settings
+// folder before anything reads data.txt; every other argument is left to Qt.
+void readCommandLine(int argc, char *argv[])
 {
     const QCoreApplication core(argc, argv);
     QCommandLineParser parser;
@@ -19,11 +21,23 @@ void answerHelpAndVersion(int argc, char *argv[])
                        "Settings are read from data.txt in the current folder."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption configFolder(
+        QStringLiteral("config-folder"),
+        QStringLiteral("Keep data.txt in %1 (made when missing) instead of the current folder, "
+                       "as the desktop menu entry does.")
+            .arg(korrivel::platform::configFolder()));
+    parser.addOption(configFolder);
     (void)parser.parse(QCoreApplication::arguments()); // Qt's own options are not errors here
     if (parser.isSet(version))
         parser.showVersion();
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
+    if (parser.isSet(configFolder)) {
+        if (const korrivel::Status entered = korrivel::platform::enterConfigFolder(); !entered) {
+            std::fprintf(stderr, "korrivel: %s\n", qPrintable(entered.reason()));
+            std::exit(1);
+        }
+    }
 }
 
 struct HeldMessage
@@ -56,7 +70,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("korrivel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORRIVEL_VERSION));
-    answerHelpAndVersion(argc, argv);
+    readCommandLine(argc, argv);
 
     g_previousHandler = qInstallMessageHandler(holdWhileOpeningTheDisplay);
     QApplication app(argc, argv);

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
+# Usage: build-package.sh OUT_DIR
+# Builds the Debian package from this work tree with dpkg-buildpackage in OUT_DIR (so that
+# nothing lands beside the checkout), then holds it to lintian (no error, no warning), and
+# checks what lintian cannot see: the menu entry starts the program in ~/.config/korrivel, and
+# installing then purging the package leaves nothing behind.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "$1" && cd "$1" && pwd)
+version=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)
+fail() { echo "build-package: $*" >&2; exit 1; }
+
+rm -rf "$out/korrivel-$version" "$out"/korrivel_*
+mkdir -p "$out/korrivel-$version"
+# The work tree as it stands, without build folders or git's own.
+tar -C "$here" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$out/korrivel-$version" -xf -
+(cd "$out/korrivel-$version" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
+deb=$(ls "$out"/korrivel_"$version"_*.deb)
+changes=$(ls "$out"/korrivel_"$version"_*.changes)
+
+lintian --fail-on error,warning --info --display-info --pedantic "$changes" | tee "$out/lintian.txt"
+echo "lintian: no error, no warning"
+
+# The menu entry's command, run from a scratch copy of the package, ends in the settings folder.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/org.korrivel.korrivel.desktop"
+appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/org.korrivel.korrivel.metainfo.xml"
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.korrivel.korrivel.desktop")
+[ "$exec_line" = "korrivel --config-folder" ] || fail "menu entry runs '$exec_line'"
+mkdir -p "$root/home"
+(cd / && HOME="$root/home" XDG_CONFIG_HOME='' QT_QPA_PLATFORM=offscreen \
+    timeout 3 "$root/usr/bin/korrivel" --config-folder >/dev/null 2>&1) || true
+[ -d "$root/home/.config/korrivel" ] || fail "the menu entry did not make ~/.config/korrivel"
+for path in usr/bin/korrivel usr/share/man/man1/korrivel.1.gz \
+            usr/share/doc/korrivel/copyright \
+            usr/share/icons/hicolor/scalable/apps/org.korrivel.korrivel.svg; do
+    [ -e "$root/$path" ] || fail "missing /$path"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    [ -e "$root/usr/share/icons/hicolor/${size}x$size/apps/org.korrivel.korrivel.png" ] ||
+        fail "missing the ${size} px icon"
+done
+if readelf -d "$root/usr/bin/korrivel" | grep -qE 'RUNPATH|RPATH'; then
+    fail "the installed binary has a RUNPATH"
+fi
+
+# Installed and purged: nothing of it stays.
+if [ "$(id -u)" -eq 0 ] && [ -z "${KORRIVEL_NO_INSTALL:-}" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >/dev/null
+    mapfile -t files < <(dpkg -L korrivel | grep -v '^/\.$')
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y korrivel >/dev/null
+    for f in "${files[@]}"; do
+        [ -d "$f" ] || [ ! -e "$f" ] || fail "$f is left after purge"
+    done
+    dpkg -s korrivel >/dev/null 2>&1 && fail "korrivel is still known to dpkg"
+    echo "installed and purged: nothing left"
+fi
+echo "package ok: $deb"
