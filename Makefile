@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
 # The two everyday commands are `make run` and `make test`; both install what is missing first.
 # `make run` installs only what building and running need (packages/build-and-run.txt); the
 # checks install packages/checks.txt as well.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
 # Usage: bench/check_cost.sh BUILD_DIR. Prints what one check costs and which system calls it
 # makes on the watched file.
 set -euo pipefail

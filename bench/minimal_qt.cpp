@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The yardstick for start-up and memory: the smallest Qt Widgets program with a main window,
 // a menu bar and a label. With --japanese the menu item and the label are Japanese, drawn in
 // IPA's Mincho, as any program for this program's users must draw them.

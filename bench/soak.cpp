@@ -43,8 +43,9 @@ Usage usage()
             if (line.startsWith("VmRSS:"))
                 u.rssKiB = line.mid(6).trimmed().split(' ').first().toLongLong();
     }
-    u.descriptors = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot |
-                                                                        QDir::System).size());
+    u.descriptors = int(QDir(QStringLiteral("/proc/self/fd"))
+                            .entryList(QDir::NoDotAndDotDot | QDir::System)
+                            .size());
     return u;
 }
 
@@ -144,8 +145,8 @@ int main(int argc, char *argv[])
         check(form);
         return form.findChild<Form2 *>() == nullptr;
     });
-    const double perAlert = growthPerCycle(
-        "10000 alerts", 10000, [&](int i) { return alertCycle(form, watched, i); });
+    const double perAlert =
+        growthPerCycle("10000 alerts", 10000, [&](int i) { return alertCycle(form, watched, i); });
     const double perWindow =
         growthPerCycle("10000 settings windows", 10000, [&](int) { return settingsCycle(form); });
     if (perCheck < 0 || perAlert < 0 || perWindow < 0) {

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
 # Usage: bench/startup.sh BUILD_DIR [RUNS]. Under a private Xvfb: the median start-up time
 # (process start to its window mapped) and peak memory of korrivel and of a minimal Qt Widgets
 # program, started alternately; then the event-loop wakeups of korrivel over 30 s while

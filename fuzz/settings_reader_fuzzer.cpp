@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // Feeds arbitrary bytes to the data.txt reader. Besides crashes and leaks it checks that
 // whatever the reader makes of the bytes, by either quote reading and either encoding,
 // survives a save and a load unchanged and whole.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
 #pragma once
 
 // The driver of the window tests: the program started in a fresh folder on a given data.txt,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
 #pragma once
 
 // Fixtures shared by the tests: a fresh current folder, a settable clock, and data.txt bytes.

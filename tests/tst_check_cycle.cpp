@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The check cycle, driven tick by tick on real files.
 #include "alert/form2.h"
 #include "monitor/form1.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The program binary as a terminal user meets it: without a display, --help and --version.
 #include "test_support.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The file operations of the platform layer on real files, hostile ones included.
 #include "platform/files.h"
 #include "test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The main window: start-up, the command states and the end of the run.
 #include "alert/form2.h"
 #include "monitor/form1.h"

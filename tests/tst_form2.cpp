@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The alert window: what it shows, its keys, and the editor it starts.
 #include "alert/form2.h"
 #include "monitor/form1.h"

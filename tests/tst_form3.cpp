@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The settings window: filling, the option buttons, ＯＫ and キャンセル, and the refusals.
 #include "monitor/form1.h"
 #include "program.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // How an editor command line becomes a program and its arguments, without a shell.
 #include "platform/launcher.h"
 #include "test_support.h"

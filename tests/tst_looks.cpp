@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // Reads the grabs that `make screenshots` makes and checks each window's size and colours, so
 // that a layout regression fails.
 #include <QImage>

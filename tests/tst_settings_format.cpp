@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // The bytes of data.txt: how a record is written and how a file is read back.
 #include "settings/settings_format.h"
 #include "test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // data.txt in the current folder: loading at start-up and saving on ＯＫ, on real files.
 #include "settings/settings.h"
 #include "test_support.h"

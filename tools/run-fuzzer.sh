@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
 # Usage: run-fuzzer.sh FUZZER SECONDS. Fails on a crash, a leak, a slow unit or too much memory.
 set -euo pipefail
 fuzzer=$1

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
 #include "monitor/form1.h"
 #include "platform/folders.h"
 #include "resources/look.h"

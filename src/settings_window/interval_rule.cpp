@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
 #include "settings_window/interval_rule.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // Starts the program on a watched file whose stat never returns, waits for the check to ask
 // for it, then chooses 終了 (Exit). The process must end at once all the same.
 #include "monitor/form1.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // Runs one operation of the settings store, so that tests can run it as another user.
 //   store_helper replace PATH TEXT [FILE_SIZE_LIMIT]   exit 0 when saved, 1 with the reason
 //   store_helper load-save                             LoadSettings, then SaveSettings, in the

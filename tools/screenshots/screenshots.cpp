@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
 // Usage: screenshots SAMPLE_DATA_TXT OUT_DIR. Opens the three windows on the sample settings,
 // the way a user would reach them, and saves each as OUT_DIR/form1.png, form2.png, form3.png.
 #include "alert/form2.h"
