@@ -6,11 +6,13 @@
 #include "platform/launcher.h"
 #include "resources/look.h"
 #include "settings/settings.h"
+#include "widgets/accessibility.h"
 #include "widgets/em_centred_label.h"
 #include "widgets/message.h"
 #include "widgets/place.h"
 #include "widgets/push_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 
@@ -27,6 +29,8 @@ Form2::Form2(QWidget *owner, std::function<void()> resumeTicking)
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Caution"));
+    // Read out as an alert when it opens: its title, then the three texts (see Load()).
+    widgets::setAccessibleRole(this, QAccessible::AlertMessage);
     createControls();
     setTabOrder(Command1, Command2);
     Command1->setFocus();
@@ -64,9 +68,13 @@ void Form2::createControls()
         {&Form2::Label5, "Label5", look::twipsRect(120, 3840, 7815, 615), kStars, regular, stars},
         {&Form2::Label6, "Label6", look::twipsRect(120, 5760, 7815, 615), kStars, regular, stars},
     };
-    for (const auto &row : rows)
-        this->*row.label = widgets::place<widgets::EmCentredLabel>(this, row.name, row.geometry,
-                                                                   row.font, row.text, row.look);
+    for (const auto &row : rows) {
+        QLabel *label = widgets::place<widgets::EmCentredLabel>(this, row.name, row.geometry,
+                                                                row.font, row.text, row.look);
+        if (&row.look == &stars)
+            widgets::setAccessibleRole(label, QAccessible::Separator); // nothing to read out
+        this->*row.label = label;
+    }
 
     Command1 = widgets::place<widgets::PushButton>(
         this, "Command1", look::twipsRect(1200, 4800, 2175, 615), regular, QStringLiteral("確認"));
@@ -81,6 +89,9 @@ void Form2::Load()
     Label1->setText(Settings.DisplayText1);
     Label2->setText(Settings.DisplayText2);
     Label3->setText(Settings.DisplayText3);
+    QStringList texts{Settings.DisplayText1, Settings.DisplayText2, Settings.DisplayText3};
+    texts.removeAll(QString());
+    setAccessibleDescription(texts.join(QLatin1Char('\n')));
 }
 
 void Form2::Command1_Click()
@@ -126,6 +137,8 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking)
         alert->activateWindow();
     else
         QApplication::alert(alert);
+    QAccessibleEvent announce(alert, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
     return alert;
 }
 

@@ -4,6 +4,7 @@
 #include "monitor/form1.h"
 #include "platform/folders.h"
 #include "resources/look.h"
+#include "widgets/accessibility.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
 
     korrivel::look::registerFontSubstitutes();
     korrivel::look::registerPalettes();
+    korrivel::widgets::installAccessibility();
     korrivel::Form1 form;
     form.show();
     return QApplication::exec();

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings_window/form3.h"
 #include "widgets/em_centred_label.h"
+#include "widgets/menu_bar.h"
 #include "widgets/message.h"
 #include "widgets/place.h"
 #include "widgets/solid_window.h"
@@ -47,7 +48,8 @@ Form1::Form1(platform::Clock &clock, std::unique_ptr<platform::LengthSource> len
 
 void Form1::createMenu()
 {
-    QMenuBar *bar = menuBar();
+    auto *bar = new widgets::MenuBar(this);
+    setMenuBar(bar);
     bar->setNativeMenuBar(false);
     // The whole window is drawn in the proportional Mincho face, its commands included.
     bar->setFont(look::minchoFont(look::kProportionalMincho, bar->font().pointSizeF(), false));
@@ -72,6 +74,7 @@ void Form1::createMenu()
             connect(action, &QAction::triggered, this, command.handler);
         this->*command.action = action;
     }
+    bar->setSpacer(D1);
 }
 
 void Form1::createLabels()

@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "settings/settings_format.h"
 #include "settings_window/interval_rule.h"
+#include "widgets/accessibility.h"
 #include "widgets/em_centred_label.h"
 #include "widgets/message.h"
 #include "widgets/place.h"
@@ -26,6 +27,7 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Option"));
+    widgets::setAccessibleRole(this, QAccessible::Window);
     createRows();
     createOptions();
     createButtons();

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
+#include "widgets/accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace korrivel::widgets {
+namespace {
+
+constexpr char kRoleProperty[] = "korrivelAccessibleRole";
+
+QAccessibleInterface *byRole(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    const QVariant role = widget->property(kRoleProperty);
+    if (!role.isValid())
+        return nullptr; // Qt's own interface
+    return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    widget->setProperty(kRoleProperty, int(role));
+}
+
+void installAccessibility()
+{
+    QAccessible::installFactory(byRole);
+}
+
+} // namespace korrivel::widgets

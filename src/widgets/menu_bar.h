@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
+#pragma once
+
+#include <QMenuBar>
+
+namespace korrivel::widgets {
+
+// A menu bar whose keyboard navigation steps over a blank spacer item: the spacer stays an
+// ordinary enabled item for the mouse, but the arrow keys never stop on it.
+class MenuBar : public QMenuBar
+{
+    Q_OBJECT
+public:
+    using QMenuBar::QMenuBar;
+    void setSpacer(QAction *spacer) { m_spacer = spacer; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QAction *m_spacer = nullptr;
+};
+
+} // namespace korrivel::widgets

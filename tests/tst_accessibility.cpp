@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+//
+// What a screen reader is told: names, relations and roles of the windows' controls, the
+// alert's announcement, and the keyboard's way along the menu bar.
+#include "program.h"
+#include "resources/look.h"
+#include "widgets/accessibility.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace korrivel;
+using namespace korrivel::testing;
+
+namespace {
+
+QAccessibleInterface *accessible(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        look::registerFontSubstitutes();
+        look::registerPalettes();
+        widgets::installAccessibility();
+    }
+    void textBoxesAreNamedByTheirCaptions_data();
+    void textBoxesAreNamedByTheirCaptions();
+    void windowsHaveWindowRoles();
+    void starsAreDecoration();
+    void alertIsReadWithItsTexts();
+    void menuKeysStepOverTheSpacer();
+};
+
+void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Text1") << "Text1" << "チェックファイル";
+    QTest::newRow("Text2") << "Text2" << "チェック間隔";
+    QTest::newRow("Text3") << "Text3" << "使用するエディタ";
+    QTest::newRow("Text4") << "Text4" << "表示文字列（１）";
+    QTest::newRow("Text5") << "Text5" << "表示文字列（２）";
+    QTest::newRow("Text6") << "Text6" << "表示文字列（３）";
+}
+
+void AccessibilityTest::textBoxesAreNamedByTheirCaptions()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, caption);
+    Program program;
+    program.choose("M4");
+    auto *edit = program.settingsWindow()->findChild<QLineEdit *>(box);
+    QAccessibleInterface *iface = accessible(edit);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::EditableText);
+    QCOMPARE(iface->text(QAccessible::Name), caption);
+    const auto labelledBy = iface->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), 1);
+    QCOMPARE(labelledBy.first().first->text(QAccessible::Name), caption);
+}
+
+void AccessibilityTest::windowsHaveWindowRoles()
+{
+    Program program;
+    program.choose("M4");
+    QCOMPARE(accessible(program.settingsWindow())->role(), QAccessible::Window);
+    QCOMPARE(accessible(program.settingsWindow())->text(QAccessible::Name),
+             QStringLiteral("Option"));
+    Form2 *alert = ShowAlert(program.form.get(), [] {});
+    QCOMPARE(accessible(alert)->role(), QAccessible::AlertMessage);
+    QCOMPARE(accessible(alert)->text(QAccessible::Name), QStringLiteral("Caution"));
+}
+
+void AccessibilityTest::starsAreDecoration()
+{
+    Program program;
+    Form2 *alert = ShowAlert(program.form.get(), [] {});
+    for (const char *name : {"Label4", "Label5", "Label6"}) {
+        QAccessibleInterface *stars = accessible(alert->findChild<QLabel *>(name));
+        QCOMPARE(stars->role(), QAccessible::Separator);
+        QVERIFY2(stars->text(QAccessible::Name).isEmpty(), name);
+    }
+    // The texts are read as text.
+    QCOMPARE(accessible(alert->findChild<QLabel *>("Label1"))->role(), QAccessible::StaticText);
+}
+
+void AccessibilityTest::alertIsReadWithItsTexts()
+{
+    StoredSettings record = defaultSettings();
+    record.DisplayText1 = QStringLiteral("ログが更新されました");
+    record.DisplayText3 = QStringLiteral("確認してください");
+    Program program(record);
+    Form2 *alert = ShowAlert(program.form.get(), [] {});
+    // What a screen reader reads when the alert role appears: its name and its description.
+    QCOMPARE(accessible(alert)->text(QAccessible::Description),
+             QStringLiteral("ログが更新されました\n確認してください"));
+    // The Alert event itself reaches no one on the offscreen platform, which has no
+    // accessibility bridge; tools/check-accessibility.sh shows it under AT-SPI.
+}
+
+void AccessibilityTest::menuKeysStepOverTheSpacer()
+{
+    Program program;
+    program.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.form.get()));
+    QMenuBar *bar = program.form->menuBar();
+    bar->setActiveAction(program.command("M4"));
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(bar->activeAction(), program.command("M3"));
+    QTest::keyClick(bar, Qt::Key_Left);
+    QCOMPARE(bar->activeAction(), program.command("M4"));
+    // The spacer is still an ordinary item for the mouse.
+    QVERIFY(program.command("D1")->isEnabled());
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
