@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 .PHONY: deps deps-checks configure build run test sanitize fuzz bench screenshots package \
-        format format-check tidy check-desktop
+        format format-check tidy check-desktop check-accessibility
 
 deps:
 	@tools/install-deps.sh build-and-run
@@ -69,3 +69,8 @@ tidy: deps-checks build
 # tools/check-desktop.sh build metacity
 check-desktop: deps-checks build
 	tools/check-desktop.sh build openbox xfwm4
+
+# What a screen reader gets, under AT-SPI on Xvfb; a minute, since the alert comes with the
+# first check.
+check-accessibility: deps-checks build
+	tools/check-accessibility.sh build
