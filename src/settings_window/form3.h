@@ -59,7 +59,7 @@ private:
     QPushButton *Command2 = nullptr;
 };
 
-// Creates the settings window and shows it beside the main window.
+// Creates the settings window and shows it, modeless: the main window stays usable.
 Form3 *ShowSettingsWindow(QWidget *owner, QLabel *intervalLabel);
 
 } // namespace korrivel
