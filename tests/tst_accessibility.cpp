@@ -46,12 +46,18 @@ void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Text1") << "Text1" << "チェックファイル";
-    QTest::newRow("Text2") << "Text2" << "チェック間隔";
-    QTest::newRow("Text3") << "Text3" << "使用するエディタ";
-    QTest::newRow("Text4") << "Text4" << "表示文字列（１）";
-    QTest::newRow("Text5") << "Text5" << "表示文字列（２）";
-    QTest::newRow("Text6") << "Text6" << "表示文字列（３）";
+    QTest::newRow("Text1") << "Text1"
+                           << "チェックファイル";
+    QTest::newRow("Text2") << "Text2"
+                           << "チェック間隔";
+    QTest::newRow("Text3") << "Text3"
+                           << "使用するエディタ";
+    QTest::newRow("Text4") << "Text4"
+                           << "表示文字列（１）";
+    QTest::newRow("Text5") << "Text5"
+                           << "表示文字列（２）";
+    QTest::newRow("Text6") << "Text6"
+                           << "表示文字列（３）";
 }
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions()

@@ -96,9 +96,12 @@ void DarkThemeTest::textOnFixedColoursStaysDark_data()
         QTest::addRow("alert %s", label) << "Form2" << label << look::kGreen;
     for (const char *label : {"Label1", "Label5"})
         QTest::addRow("settings %s", label) << "Form3" << label << look::kYellow;
-    QTest::newRow("settings Label3, on the window") << "Form3" << "Label3" << look::kCyan;
-    QTest::newRow("settings Option2") << "Form3" << "Option2" << look::kCyan;
-    QTest::newRow("settings Frame1's caption") << "Form3" << "Frame1" << look::kCyan;
+    QTest::newRow("settings Label3, on the window") << "Form3"
+                                                    << "Label3" << look::kCyan;
+    QTest::newRow("settings Option2") << "Form3"
+                                      << "Option2" << look::kCyan;
+    QTest::newRow("settings Frame1's caption") << "Form3"
+                                               << "Frame1" << look::kCyan;
 }
 
 void DarkThemeTest::textOnFixedColoursStaysDark()
