@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace korrivel::platform {
@@ -36,16 +37,23 @@ public:
 
     void measure(const QString &path, Answer answer) override
     {
-        // Detached: on the way out nothing joins a thread that may never come back.
-        std::thread([measure = m_measure, channel = m_channel, path,
-                     answer = std::move(answer)]() mutable {
+        auto work = [measure = m_measure, channel = m_channel, path, answer]() {
             const FileLength length = measure(path);
             const std::lock_guard lock(channel->mutex);
             if (channel->receiver)
                 QMetaObject::invokeMethod(
-                    channel->receiver, [answer = std::move(answer), length] { answer(length); },
-                    Qt::QueuedConnection);
-        }).detach();
+                    channel->receiver, [answer, length] { answer(length); }, Qt::QueuedConnection);
+        };
+        try {
+            // Detached: on the way out nothing joins a thread that may never come back.
+            std::thread(std::move(work)).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had (a process limit): this check learns nothing, as when the
+            // file cannot be measured, and the next one tries again.
+            QMetaObject::invokeMethod(
+                &m_receiver, [answer] { answer(FileLength::unmeasurable()); },
+                Qt::QueuedConnection);
+        }
     }
 
 private:
