@@ -8,6 +8,7 @@
 //   check_cost --blocked FILE   makes one check on FILE and prints how long the window thread
 //                               was kept from its events meanwhile (run under strace's delay
 //                               injection to make the stat slow)
+#include "check_driver.h"
 #include "monitor/form1.h"
 #include "monitor/monitor_state.h"
 #include "platform/files.h"
@@ -25,22 +26,10 @@
 #include <vector>
 
 using namespace korrivel;
+using korrivel::bench::checkOnce;
+using korrivel::bench::waitForTheAnswer;
 
 namespace {
-
-void waitForTheAnswer(const Form1 &form)
-{
-    while (form.measuring())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// Brings the count to the tick before the check, so that the next OnTick checks.
-void checkOnce(Form1 &form)
-{
-    MonitorState.TickCount = MonitorState.TargetTicks - 1;
-    form.OnTick();
-    waitForTheAnswer(form);
-}
 
 std::unique_ptr<Form1> startWatching(const QString &file)
 {

@@ -6,6 +6,7 @@
 // resident set and the open descriptors before and after each phase, and last the heap growth
 // per alert and per settings window, which should be 0 within noise.
 #include "alert/form2.h"
+#include "check_driver.h"
 #include "monitor/form1.h"
 #include "monitor/monitor_state.h"
 #include "resources/look.h"
@@ -23,6 +24,8 @@
 #include <malloc.h>
 
 using namespace korrivel;
+using korrivel::bench::checkOnce;
+using korrivel::bench::waitForTheAnswer;
 
 namespace {
 
@@ -62,24 +65,11 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-void waitForTheAnswer(const Form1 &form)
-{
-    while (form.measuring())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-void check(Form1 &form)
-{
-    MonitorState.TickCount = MonitorState.TargetTicks - 1;
-    form.OnTick();
-    waitForTheAnswer(form);
-}
-
 bool alertCycle(Form1 &form, QFile &watched, int i)
 {
     if (!watched.resize(2 + i % 2)) // never the 1 byte the watch starts on
         return false;
-    check(form);
+    checkOnce(form);
     auto *alert = form.findChild<Form2 *>();
     if (!alert)
         return false;
@@ -142,7 +132,7 @@ int main(int argc, char *argv[])
     print("start", usage());
 
     const double perCheck = growthPerCycle("100000 checks", 100000, [&](int) {
-        check(form);
+        checkOnce(form);
         return form.findChild<Form2 *>() == nullptr;
     });
     const double perAlert =

@@ -9,7 +9,6 @@
 #include <array>
 #include <limits>
 #include <optional>
-#include <span>
 
 namespace korrivel {
 namespace {
@@ -164,16 +163,23 @@ struct TextField
     SettingsField field;
 };
 
-constexpr std::array kTextFieldsBeforeInterval{
+// The text fields in the order data.txt stores them; the interval stands between the second
+// and the third.
+constexpr std::array kTextFields{
     TextField{&StoredSettings::CheckFile, SettingsField::CheckFile},
     TextField{&StoredSettings::Editor, SettingsField::Editor},
-};
-constexpr std::array kTextFieldsAfterInterval{
     TextField{&StoredSettings::DisplayText1, SettingsField::DisplayText1},
     TextField{&StoredSettings::DisplayText2, SettingsField::DisplayText2},
     TextField{&StoredSettings::DisplayText3, SettingsField::DisplayText3},
     TextField{&StoredSettings::Separator, SettingsField::Separator},
 };
+constexpr size_t kIntervalPosition = 2;
+
+// Where the text field at index stands among the seven.
+constexpr size_t positionOf(size_t index)
+{
+    return index < kIntervalPosition ? index : index + 1;
+}
 
 // The seven fields as bytes, before decoding.
 struct RawRecord
@@ -194,29 +200,11 @@ RawRecord readRaw(QByteArrayView bytes, bool doubledQuotes)
 {
     FieldReader reader(bytes, doubledQuotes);
     RawRecord raw;
-    raw.fields[0] = reader.readText();
-    raw.fields[1] = reader.readText();
-    raw.fields[2] = reader.readNumber();
-    for (size_t i = 3; i < raw.fields.size(); ++i)
-        raw.fields[i] = reader.readText();
+    for (size_t i = 0; i < raw.fields.size(); ++i)
+        raw.fields[i] = i == kIntervalPosition ? reader.readNumber() : reader.readText();
     raw.lastEnding = reader.lastEnding();
     raw.ranOut = reader.ranOut();
     return raw;
-}
-
-Status appendQuoted(const QString &value, SettingsField field, QByteArray *line,
-                    SettingsField *failing)
-{
-    QString text = value;
-    text.replace(u'"', QStringLiteral("\"\""));
-    QByteArray encoded;
-    if (Status status = platform::encodeCp932(text, &encoded); !status) {
-        if (failing)
-            *failing = field;
-        return status;
-    }
-    line->append('"').append(encoded).append('"');
-    return Status::success();
 }
 
 } // namespace
@@ -248,16 +236,12 @@ StoredSettings parseSettings(QByteArrayView bytes, bool *complete)
     }
 
     StoredSettings record = defaultSettings();
-    const auto take = [&](const auto &fields, size_t first) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (const auto &text = raw.fields[first + i])
-                record.*fields[i].member = decode(*text);
-        }
-    };
-    take(kTextFieldsBeforeInterval, 0);
-    if (raw.fields[2])
-        record.IntervalMinutes = parseStoredInterval(*raw.fields[2]);
-    take(kTextFieldsAfterInterval, 3);
+    for (size_t i = 0; i < kTextFields.size(); ++i) {
+        if (const auto &text = raw.fields[positionOf(i)])
+            record.*kTextFields[i].member = decode(*text);
+    }
+    if (const auto &interval = raw.fields[kIntervalPosition])
+        record.IntervalMinutes = parseStoredInterval(*interval);
 
     if (complete)
         *complete = raw.allSeven() && !raw.ranOut && raw.lastEnding != Ending::EndOfBytes;
@@ -267,62 +251,50 @@ StoredSettings parseSettings(QByteArrayView bytes, bool *complete)
 Status formatSettings(const StoredSettings &record, QByteArray *out, SettingsField *failing)
 {
     out->clear();
-    // A path cut at a NUL would measure or start something other than what the box shows.
-    for (const TextField &path : kTextFieldsBeforeInterval) {
-        if ((record.*path.member).contains(QChar(u'\0'))) {
-            if (failing)
-                *failing = path.field;
-            return Status::failure(QStringLiteral("NUL 文字（コード 0）は使えません。"));
-        }
+    const auto refuse = [failing](SettingsField field, QString reason) {
+        if (failing)
+            *failing = field;
+        return Status::failure(std::move(reason));
+    };
+
+    // Each text, its quotes doubled, in code page 932.
+    std::array<QByteArray, kTextFields.size()> encoded;
+    for (size_t i = 0; i < kTextFields.size(); ++i) {
+        const TextField &field = kTextFields[i];
+        QString text = record.*field.member;
+        // A path cut at a NUL would measure or start something other than what the box shows.
+        if (i < kIntervalPosition && text.contains(QChar(u'\0')))
+            return refuse(field.field, QStringLiteral("NUL 文字（コード 0）は使えません。"));
+        text.replace(u'"', QStringLiteral("\"\""));
+        if (Status status = platform::encodeCp932(text, &encoded[i]); !status)
+            return refuse(field.field, status.reason());
     }
 
     QByteArray line;
-    for (const TextField &field : kTextFieldsBeforeInterval) {
-        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing);
-            !status)
-            return status;
-        line.append(',');
+    for (size_t i = 0; i < kTextFields.size(); ++i) {
+        if (i == kIntervalPosition)
+            line.append(QByteArray::number(record.IntervalMinutes)).append(',');
+        line.append('"').append(encoded[i]).append('"');
+        line.append(i + 1 < kTextFields.size() ? "," : "\r\n");
     }
-    line.append(QByteArray::number(record.IntervalMinutes));
-    for (const TextField &field : kTextFieldsAfterInterval) {
-        line.append(',');
-        if (Status status = appendQuoted(record.*field.member, field.field, &line, failing);
-            !status)
-            return status;
-    }
-    line.append("\r\n");
 
     // Code page 932 bytes that happen to be valid UTF-8 (pairs of half-width katakana can be)
     // would read back as other characters: refuse them like any text that cannot be stored.
     if (platform::isUtf8Text(line)) {
-        if (failing) {
-            for (const auto &fields : {std::span<const TextField>(kTextFieldsBeforeInterval),
-                                       std::span<const TextField>(kTextFieldsAfterInterval)}) {
-                for (const TextField &field : fields) {
-                    QByteArray encoded;
-                    if (platform::encodeCp932(record.*field.member, &encoded) &&
-                        platform::isUtf8Text(encoded))
-                        *failing = field.field;
-                }
-            }
-        }
-        return Status::failure(QStringLiteral("この文字の並びは、保存すると UTF-8 として読まれ、"
-                                              "別の文字に変わってしまいます。"));
+        const auto culprit = std::find_if(encoded.begin(), encoded.end(), [](const QByteArray &b) {
+            return platform::isUtf8Text(b);
+        });
+        return refuse(kTextFields[size_t(culprit - encoded.begin())].field,
+                      QStringLiteral("この文字の並びは、保存すると UTF-8 として読まれ、"
+                                     "別の文字に変わってしまいます。"));
     }
-
     if (line.size() > kMaxSettingsFileBytes) {
-        if (failing) {
-            const auto longer = [&](const TextField &a, const TextField &b) {
-                return (record.*a.member).size() < (record.*b.member).size();
-            };
-            const TextField first = *std::max_element(kTextFieldsBeforeInterval.begin(),
-                                                      kTextFieldsBeforeInterval.end(), longer);
-            const TextField second = *std::max_element(kTextFieldsAfterInterval.begin(),
-                                                       kTextFieldsAfterInterval.end(), longer);
-            *failing = longer(first, second) ? second.field : first.field;
-        }
-        return Status::failure(QStringLiteral("長すぎます（data.txt は %1 バイトまでです）。")
-                                   .arg(kMaxSettingsFileBytes));
+        const auto longest = std::max_element(
+            encoded.begin(), encoded.end(),
+            [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+        return refuse(kTextFields[size_t(longest - encoded.begin())].field,
+                      QStringLiteral("長すぎます（data.txt は %1 バイトまでです）。")
+                          .arg(kMaxSettingsFileBytes));
     }
     *out = line;
     return Status::success();

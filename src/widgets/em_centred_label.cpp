@@ -24,7 +24,7 @@ void EmCentredLabel::paintEvent(QPaintEvent *)
     if (m_look.background)
         painter.fillRect(rect(), *m_look.background);
     if (m_look.border) {
-        painter.setPen(Qt::black);
+        painter.setPen(look::kText); // the border
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     const QRect area = contentsRect();

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "resources/look.h"
+
 #include <QColor>
 #include <QLabel>
 #include <optional>
@@ -16,7 +18,7 @@ struct LabelLook
     Qt::Alignment alignment = Qt::AlignLeft;
     bool border = false;                // a single black line around it
     std::optional<QColor> background{}; // none: the window shows through
-    QColor text = Qt::black;
+    QColor text = look::kText;
 };
 
 // A label that draws itself: its fill, its border and its text in the look's fixed colours,
