@@ -19,6 +19,16 @@ program="$build/src/app/korrivel"
 
 # One display, window manager and program per window manager, run side by side: each waits a
 # full minute for the first check.
+# Prints the id of the window titled exactly TITLE once it exists; fails after 10 s.
+window_named() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] && echo "$id"
+}
+
 # Runs in a subshell of its own, whose exit ends everything it started.
 check() {
     local wm=$1
@@ -46,12 +56,8 @@ check() {
 
     (cd "$work" && QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1) &
     pids+=($!)
-    local main=""
-    for _ in $(seq 100); do
-        main=$(xdotool search --name '^Korrivel for Win95$' 2>/dev/null | head -1) && [ -n "$main" ] && break
-        sleep 0.1
-    done
-    [ -n "$main" ] || { echo "$wm: the main window never appeared" >&2; return 1; }
+    local main term
+    main=$(window_named 'Korrivel for Win95') || { echo "$wm: the main window never appeared" >&2; return 1; }
     sleep 1
     # スタート is the first item of the menu bar.
     xdotool mousemove --window "$main" 25 10 click 1
@@ -59,12 +65,7 @@ check() {
 
     xterm -geometry 80x24+650+450 -title typing-here -e sh -c "stty -echo; cat > '$work/typed.txt'" &
     pids+=($!)
-    local term=""
-    for _ in $(seq 100); do
-        term=$(xdotool search --name '^typing-here$' 2>/dev/null | head -1) && [ -n "$term" ] && break
-        sleep 0.1
-    done
-    [ -n "$term" ] || { echo "$wm: the xterm never appeared" >&2; return 1; }
+    term=$(window_named typing-here) || { echo "$wm: the xterm never appeared" >&2; return 1; }
     sleep 1
     # Focused as a user focuses it: a click into it.
     xdotool mousemove --window "$term" 60 60 click 1
