@@ -51,6 +51,37 @@ private:
     Answer m_pending;
 };
 
+// Keeps what the program tells the desktop, and picks the notice as the user would.
+class RecordingNotifier final : public platform::Notifier
+{
+public:
+    void show(const platform::Notice &notice, std::function<void()> picked) override
+    {
+        shown.append(notice);
+        up = true;
+        m_picked = std::move(picked);
+    }
+    void withdraw() override
+    {
+        withdrawnWhileUp += up ? 1 : 0;
+        up = false;
+        m_picked = nullptr;
+    }
+    void pick() const
+    {
+        if (!m_picked)
+            qFatal("no notice is up to pick");
+        m_picked();
+    }
+
+    QList<platform::Notice> shown;
+    bool up = false;
+    int withdrawnWhileUp = 0;
+
+private:
+    std::function<void()> m_picked;
+};
+
 class Program
 {
 public:
@@ -72,8 +103,11 @@ public:
     // Starts the program (again) in its folder.
     void start(std::unique_ptr<platform::LengthSource> lengths = nullptr)
     {
-        form = std::make_unique<Form1>(clock, lengths ? std::move(lengths)
-                                                      : std::make_unique<ImmediateLengths>());
+        auto recorder = std::make_unique<RecordingNotifier>();
+        notices = recorder.get();
+        form = std::make_unique<Form1>(
+            clock, lengths ? std::move(lengths) : std::make_unique<ImmediateLengths>(),
+            std::move(recorder));
     }
 
     QString dir() const { return cwd.path(); }
@@ -107,6 +141,7 @@ public:
     TempCwd cwd; // first: the program starts inside it
     FakeClock clock;
     std::unique_ptr<Form1> form;
+    RecordingNotifier *notices = nullptr; // owned by form
 
 private:
     static QByteArray formatted(const StoredSettings &record)

@@ -247,11 +247,13 @@ void Form1Test::runEnds()
     QPointer<QWidget> settingsWindow;
     QPointer<QWidget> alert;
     {
-        Form1 form(clock);
+        RecordingNotifier notices;
+        Form1 form(clock, nullptr, std::make_unique<RecordingNotifier>());
         form.show();
         trigger(form, "M4");
         settingsWindow = form.findChild<QWidget *>("Form3");
-        alert = ShowAlert(&form, [] {});
+        alert = ShowAlert(
+            &form, [] {}, notices);
         QVERIFY(settingsWindow && alert);
 
         QTimer::singleShot(0, &form, [&] {

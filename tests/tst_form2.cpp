@@ -48,9 +48,23 @@ public:
     {
     }
 
-    // Starts the watch and changes the file so that the 60th tick raises the alert.
-    Form2 *raise()
+    enum class Focus
     {
+        Elsewhere, // another program holds the focus
+        Ours,      // the main window is active
+    };
+
+    // Starts the watch and changes the file so that the 60th tick raises the alert.
+    Form2 *raise(Focus focus = Focus::Elsewhere)
+    {
+        if (focus == Focus::Ours) {
+            form->show();
+            QApplication::setActiveWindow(form.get());
+            if (!QTest::qWaitForWindowActive(form.get()))
+                return nullptr;
+        } else {
+            QApplication::setActiveWindow(nullptr);
+        }
         if (!writeBytes(Settings.CheckFile, "a"))
             return nullptr;
         choose("M5");
@@ -74,6 +88,29 @@ private:
         return record;
     }
 };
+
+// Each attempt to start an editor that does not exist leaves one message of its own open.
+int launchAttempts(Form2 *alert)
+{
+    return int(alert->findChildren<QMessageBox *>("launchFailure").size());
+}
+
+void press(QWidget *target, Qt::Key key, QEvent::Type type = QEvent::KeyPress, bool repeat = false)
+{
+    QKeyEvent event(type, key, Qt::NoModifier,
+                    key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
+    QApplication::sendEvent(target, &event);
+}
+
+// Lets the second without keys pass at once: the guard's timer goes off now.
+void elapsePause(Form2 *alert)
+{
+    auto *pause = alert->findChild<QTimer *>("keyGuardPause");
+    if (!pause || !pause->isActive())
+        qFatal("the alert is not waiting for a pause in typing");
+    QTimerEvent due(pause->timerId());
+    QCoreApplication::sendEvent(pause, &due);
+}
 
 QStringList calls(const QString &dir)
 {
@@ -105,6 +142,13 @@ private slots:
     void heldEnterStartsOneEditor();
     void alertTakesTheFocusOnlyFromThisProgram_data();
     void alertTakesTheFocusOnlyFromThisProgram();
+    void typingMeantElsewherePressesNothing_data();
+    void typingMeantElsewherePressesNothing();
+    void keyHeldFromBeforeDoesNothing_data();
+    void keyHeldFromBeforeDoesNothing();
+    void desktopHearsOfTheAlertOpenedWithoutTheFocus();
+    void laterActivationCountsWhereWindowsOpenWithoutIt_data();
+    void laterActivationCountsWhereWindowsOpenWithoutIt();
 };
 
 void Form2Test::showsTheTextsBetweenStars()
@@ -136,7 +180,7 @@ void Form2Test::focusAndKeys()
 {
     AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
     QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
-    Form2 *alert = fixture.raise();
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
     auto *dismiss = alert->findChild<QPushButton *>("Command2");
@@ -312,7 +356,7 @@ void Form2Test::heldEnterStartsOneEditor()
 {
     AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
     QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
-    Form2 *alert = fixture.raise();
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
     QVERIFY(alert);
     QWidget *confirm = alert->findChild<QPushButton *>("Command1");
     // A held key: one press, then the presses the keyboard repeats, then one release.
@@ -339,16 +383,8 @@ void Form2Test::alertTakesTheFocusOnlyFromThisProgram()
 {
     QFETCH(bool, ourFocus);
     AlertFixture fixture;
-    fixture.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
-    if (ourFocus) {
-        QApplication::setActiveWindow(fixture.form.get());
-        QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
-    } else {
-        QApplication::setActiveWindow(nullptr);
-        QTRY_VERIFY(!QApplication::activeWindow());
-    }
-    Form2 *alert = fixture.raise();
+    Form2 *alert =
+        fixture.raise(ourFocus ? AlertFixture::Focus::Ours : AlertFixture::Focus::Elsewhere);
     QVERIFY(alert);
     QVERIFY(QTest::qWaitForWindowExposed(alert));
     QCOMPARE(alert->testAttribute(Qt::WA_ShowWithoutActivating), !ourFocus);
@@ -359,6 +395,162 @@ void Form2Test::alertTakesTheFocusOnlyFromThisProgram()
     // Whether the desktop then keeps the focus where it was is the window manager's part;
     // tools/check-desktop.sh shows it under real ones (the offscreen platform activates every
     // window it shows).
+}
+
+enum class Comes
+{
+    Never,        // the user goes on typing into the other program
+    PointerPress, // a click inside the alert
+    Pause,        // a second without keys
+    NoticePicked, // the desktop's notice of the alert
+};
+
+void Form2Test::typingMeantElsewherePressesNothing_data()
+{
+    QTest::addColumn<Comes>("comes");
+    QTest::newRow("typing goes on") << Comes::Never;
+    QTest::newRow("then a pointer press inside the alert") << Comes::PointerPress;
+    QTest::newRow("then a pause in typing") << Comes::Pause;
+    QTest::newRow("then the desktop's notice is picked") << Comes::NoticePicked;
+}
+
+void Form2Test::typingMeantElsewherePressesNothing()
+{
+    QFETCH(Comes, comes);
+    AlertFixture fixture(QStringLiteral("./no-such-editor"));
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    auto *dismiss = alert->findChild<QPushButton *>("Command2");
+
+    // Lines typed into a terminal: words, spaces, Return, a Tab; the alert has the keyboard.
+    for (Qt::Key key :
+         {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Enter, Qt::Key_Space}) {
+        press(alert->focusWidget(), key);
+        press(alert->focusWidget(), key, QEvent::KeyRelease);
+    }
+    QCOMPARE(launchAttempts(alert), 0);
+    QCOMPARE(alert->focusWidget(), confirm);
+    QVERIFY(alert->isVisible());
+    QVERIFY(!fixture.ticking());
+    QVERIFY(!confirm->isDown());
+
+    switch (comes) {
+    case Comes::Never:
+        return;
+    case Comes::PointerPress:
+        QTest::mouseClick(alert->findChild<QLabel *>("Label2"), Qt::LeftButton);
+        break;
+    case Comes::Pause:
+        elapsePause(alert);
+        break;
+    case Comes::NoticePicked:
+        fixture.notices->pick();
+        break;
+    }
+    QCOMPARE(launchAttempts(alert), 0); // coming to the alert presses nothing itself
+    press(confirm, Qt::Key_Return);
+    QCOMPARE(launchAttempts(alert), 1);
+    press(confirm, Qt::Key_Tab);
+    QCOMPARE(alert->focusWidget(), dismiss);
+}
+
+void Form2Test::keyHeldFromBeforeDoesNothing_data()
+{
+    QTest::addColumn<AlertFixture::Focus>("focus");
+    QTest::newRow("opened with this program's focus") << AlertFixture::Focus::Ours;
+    QTest::newRow("opened without the focus, then a pause") << AlertFixture::Focus::Elsewhere;
+}
+
+void Form2Test::keyHeldFromBeforeDoesNothing()
+{
+    QFETCH(AlertFixture::Focus, focus);
+    AlertFixture fixture(QStringLiteral("./no-such-editor"));
+    Form2 *alert = fixture.raise(focus);
+    QVERIFY(alert);
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    if (focus == AlertFixture::Focus::Elsewhere) {
+        press(confirm, Qt::Key_Space); // held down while the alert still waits
+        elapsePause(alert);
+    }
+    // The key held since before repeats, then is let go.
+    press(confirm, Qt::Key_Space, QEvent::KeyPress, /*repeat=*/true);
+    press(confirm, Qt::Key_Space, QEvent::KeyRelease);
+    QCOMPARE(launchAttempts(alert), 0);
+    QVERIFY(!confirm->isDown());
+    // A key pressed and let go now presses 確認.
+    press(confirm, Qt::Key_Space);
+    press(confirm, Qt::Key_Space, QEvent::KeyRelease);
+    QCOMPARE(launchAttempts(alert), 1);
+}
+
+void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
+{
+    AlertFixture fixture;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    RecordingNotifier &notices = *fixture.notices;
+    QCOMPARE(notices.shown.size(), 1);
+    QCOMPARE(notices.shown[0].summary, QStringLiteral("Caution"));
+    QCOMPARE(notices.shown[0].body, QStringLiteral("ログが更新されました\n確認してください"));
+    QVERIFY(notices.up);
+
+    // Another change while the alert is open shows it again: the notice is shown anew, in
+    // place of the one still up, with the texts the alert keeps.
+    Settings.DisplayText1 = QStringLiteral("新しい文");
+    fixture.choose("M2");
+    fixture.choose("M1");
+    QVERIFY(writeBytes(Settings.CheckFile, "another length"));
+    QApplication::setActiveWindow(nullptr);
+    fixture.ticks(60);
+    QCOMPARE(notices.shown.size(), 2);
+    QCOMPARE(notices.shown[1].body, notices.shown[0].body);
+
+    // Picking it brings the alert forward; 終了 takes the notice down.
+    notices.pick();
+    QVERIFY(QTest::qWaitForWindowActive(alert));
+    alert->findChild<QPushButton *>("Command2")->click();
+    QVERIFY(!notices.up);
+    QCOMPARE(notices.withdrawnWhileUp, 1);
+
+    // Closed by its frame, the alert takes its notice down too.
+    fixture.choose("M2");
+    fixture.choose("M1");
+    QVERIFY(writeBytes(Settings.CheckFile, "a third length!"));
+    QApplication::setActiveWindow(nullptr);
+    fixture.ticks(60);
+    QVERIFY(notices.up);
+    fixture.alert()->close();
+    QVERIFY(!notices.up);
+
+    // With this program's focus the alert needs no notice.
+    AlertFixture focused;
+    QVERIFY(focused.raise(AlertFixture::Focus::Ours));
+    QVERIFY(focused.notices->shown.isEmpty());
+}
+
+void Form2Test::laterActivationCountsWhereWindowsOpenWithoutIt_data()
+{
+    QTest::addColumn<widgets::KeyGuard::Arming>("arming");
+    QTest::addColumn<bool>("heldAfterActivation");
+    // Wayland activates every new window: its activation tells nothing of the user.
+    QTest::newRow("Wayland") << widgets::KeyGuard::Arming::PointerOrPause << true;
+    QTest::newRow("X11") << widgets::KeyGuard::Arming::AlsoByActivation << false;
+}
+
+void Form2Test::laterActivationCountsWhereWindowsOpenWithoutIt()
+{
+    QFETCH(widgets::KeyGuard::Arming, arming);
+    QFETCH(bool, heldAfterActivation);
+    QWidget window;
+    widgets::KeyGuard guard(&window);
+    guard.hold(arming);
+    QEvent deactivated(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &deactivated);
+    QVERIFY(guard.holding());
+    QEvent activated(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activated);
+    QCOMPARE(guard.holding(), heldAfterActivation);
 }
 
 QTEST_MAIN(Form2Test)

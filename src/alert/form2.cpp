@@ -14,7 +14,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 
 namespace korrivel {
 namespace {
@@ -23,8 +25,9 @@ const QString kStars = QString(16, QChar(0x2605)); // ★
 
 } // namespace
 
-Form2::Form2(QWidget *owner, std::function<void()> resumeTicking)
-    : widgets::SolidWindow(look::kRed, owner, Qt::Window), m_resumeTicking(std::move(resumeTicking))
+Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier)
+    : widgets::SolidWindow(look::kRed, owner, Qt::Window),
+      m_resumeTicking(std::move(resumeTicking)), m_notifier(notifier)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -32,6 +35,7 @@ Form2::Form2(QWidget *owner, std::function<void()> resumeTicking)
     // Read out as an alert when it opens: its title, then the three texts (see Load()).
     widgets::setAccessibleRole(this, QAccessible::AlertMessage);
     createControls();
+    m_keys = new widgets::KeyGuard(this);
     setTabOrder(Command1, Command2);
     Command1->setFocus();
 
@@ -94,6 +98,28 @@ void Form2::Load()
     setAccessibleDescription(texts.join(QLatin1Char('\n')));
 }
 
+platform::Notice Form2::notice() const
+{
+    QStringList texts{Label1->text(), Label2->text(), Label3->text()};
+    texts.removeAll(QString());
+    return {windowTitle(), texts.join(QLatin1Char('\n'))};
+}
+
+void Form2::comeForward()
+{
+    m_keys->release();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    m_notifier.withdraw();
+    event->accept();
+}
+
 void Form2::Command1_Click()
 {
     platform::LaunchPlan plan;
@@ -115,7 +141,7 @@ void Form2::Command2_Click()
     close();
 }
 
-Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking)
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier)
 {
     // A closed alert may linger until its deletion is processed; it does not count as open.
     Form2 *alert = nullptr;
@@ -124,19 +150,33 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking)
             alert = child;
     }
     if (!alert)
-        alert = new Form2(owner, std::move(resumeTicking));
+        alert = new Form2(owner, std::move(resumeTicking), notifier);
     // Keys typed into another program must stay there: only while this program holds the
     // focus does the alert take it (on 確認). Otherwise it comes up on top without the focus
-    // and the desktop is asked to draw the user's attention to it.
+    // and the desktop is asked to draw the user's attention to it. Wayland compositors give
+    // it the keyboard all the same, so its keys wait until the user shows they mean it; only
+    // where a window can be shown without activating it (X11) does a later activation show
+    // that.
     const bool ourFocus = QApplication::activeWindow() != nullptr;
     alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
+    if (!ourFocus) {
+        alert->holdKeys(QGuiApplication::platformName() == QLatin1String("xcb")
+                            ? widgets::KeyGuard::Arming::AlsoByActivation
+                            : widgets::KeyGuard::Arming::PointerOrPause);
+    }
     alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
     alert->show();
     alert->raise();
-    if (ourFocus)
+    if (ourFocus) {
         alert->activateWindow();
-    else
+        notifier.withdraw(); // the user is here
+    } else {
         QApplication::alert(alert);
+        notifier.show(alert->notice(), [alert = QPointer<Form2>(alert)] {
+            if (alert)
+                alert->comeForward();
+        });
+    }
     QAccessibleEvent announce(alert, QAccessible::Alert);
     QAccessible::updateAccessibility(&announce);
     return alert;

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/notifier.h"
+#include "widgets/key_guard.h"
 #include "widgets/solid_window.h"
 
 #include <functional>
@@ -17,8 +19,19 @@ class Form2 : public widgets::SolidWindow
 {
     Q_OBJECT
 public:
-    // resumeTicking restarts the main window's tick timer (the 終了 button).
-    Form2(QWidget *owner, std::function<void()> resumeTicking);
+    // resumeTicking restarts the main window's tick timer (the 終了 button); notifier tells
+    // the desktop of the alert while it is open without the focus.
+    Form2(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier);
+
+    // Shown without the focus: keys typed meanwhile are meant for another program.
+    void holdKeys(widgets::KeyGuard::Arming arming) { m_keys->hold(arming); }
+    // The desktop notice of this alert: its caption and its texts.
+    platform::Notice notice() const;
+    // The user picked the alert's notice: the alert comes to the front and takes the keys.
+    void comeForward();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
@@ -27,6 +40,8 @@ private:
     void Command2_Click(); // 終了: resume the watch and close
 
     std::function<void()> m_resumeTicking;
+    platform::Notifier &m_notifier;
+    widgets::KeyGuard *m_keys = nullptr;
 
     QLabel *Label4 = nullptr;
     QLabel *Label1 = nullptr;
@@ -40,6 +55,6 @@ private:
 
 // Creates the alert window if owner has none open, then shows it, brings it to the front and
 // asks the desktop to draw the user's attention to it. An open alert keeps its texts.
-Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking);
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier);
 
 } // namespace korrivel

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/length_source.h"
+#include "platform/notifier.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -30,9 +31,11 @@ class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // lengths measures the watched file; by default on a thread of its own.
+    // lengths measures the watched file, by default on a thread of its own; notifier tells the
+    // desktop of an alert, by default through its notifications.
     explicit Form1(platform::Clock &clock = platform::systemClock(),
-                   std::unique_ptr<platform::LengthSource> lengths = nullptr);
+                   std::unique_ptr<platform::LengthSource> lengths = nullptr,
+                   std::unique_ptr<platform::Notifier> notifier = nullptr);
 
     void SetCommandState(CommandState state);
     CommandState commandState() const { return m_state; }
@@ -66,6 +69,7 @@ private:
 
     platform::Clock &m_clock;
     std::unique_ptr<platform::LengthSource> m_lengths;
+    std::unique_ptr<platform::Notifier> m_notifier;
     bool m_measuring = false;
     CommandState m_state = CommandState::Ready;
 
