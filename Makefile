@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 .PHONY: deps deps-checks configure build run test sanitize fuzz bench screenshots package \
-        format format-check tidy check-desktop check-accessibility
+        format format-check tidy check-desktop check-accessibility check-wayland
 
 deps:
 	@tools/install-deps.sh build-and-run
@@ -69,6 +69,12 @@ tidy: deps-checks build
 # tools/check-desktop.sh build metacity
 check-desktop: deps-checks build
 	tools/check-desktop.sh build openbox xfwm4
+
+# The alert on Wayland: the program on Qt's Wayland plugin under a headless sway while a
+# terminal holds the focus and is typed into; a minute, since the alert comes with the first
+# check.
+check-wayland: deps-checks build
+	tools/check-wayland.sh build
 
 # What a screen reader gets, under AT-SPI on Xvfb; a minute, since the alert comes with the
 # first check.
