@@ -122,6 +122,15 @@ void Form2::closeEvent(QCloseEvent *event)
 
 void Form2::Command1_Click()
 {
+    if (const QString untrusted = untrustedEditorReason(); !untrusted.isEmpty()) {
+        widgets::showWarning(
+            this, "launchFailure", QStringLiteral("エディタの起動"),
+            QStringLiteral("エディタを起動しません: %1。\n\nほかのユーザーが選んだかもしれない"
+                           "プログラムは実行しません。設定ウィンドウのＯＫで保存し直すと"
+                           "起動できます。\n\nコマンド: %2")
+                .arg(untrusted, Settings.EditorCommand));
+        return;
+    }
     platform::LaunchPlan plan;
     Status status =
         platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan);

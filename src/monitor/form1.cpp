@@ -133,9 +133,10 @@ void Form1::Load()
         // Said once the window stands, so that the message has a window to sit over.
         QMetaObject::invokeMethod(
             this,
-            [this, reason = loaded.reason()] {
-                widgets::showWarning(this, "loadFailure", QStringLiteral("設定の読み込み"),
-                                     reason + QStringLiteral("\n\n設定は空のまま始めます。"));
+            [this, reason = loaded.reason(), readAnyway = !untrustedEditorReason().isEmpty()] {
+                widgets::showWarning(
+                    this, "loadFailure", QStringLiteral("設定の読み込み"),
+                    readAnyway ? reason : reason + QStringLiteral("\n\n設定は空のまま始めます。"));
             },
             Qt::QueuedConnection);
     }

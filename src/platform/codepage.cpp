@@ -105,6 +105,33 @@ QStringList codePoints(QStringView text)
     return points;
 }
 
+// How a refusal shows one character: an invisible one (a control, a format mark such as
+// U+200F, a space other than the plain one) by its code point, a combining mark on a dotted
+// circle with its code point, any other as itself.
+QString shown(const QString &point)
+{
+    const char32_t c = point.toUcs4().value(0);
+    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return QStringLiteral("\u25CC%1（%2）").arg(point, code);
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return code;
+    case QChar::Separator_Space:
+        return c == U' ' ? point : code;
+    default:
+        return point;
+    }
+}
+
 } // namespace
 
 Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
@@ -129,12 +156,12 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
         if (one.isNull())
             return Status::failure(
                 QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で表せません。")
-                    .arg(point));
+                    .arg(shown(point)));
         if (const QString back = decodeCp932(one); back != point)
             return Status::failure(
                 QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で保存すると"
                                "「%2」に変わってしまいます。")
-                    .arg(point, back));
+                    .arg(shown(point), back.size() == 1 ? shown(back) : back));
     }
     // Every character alone is fine, but the whole is not: cannot happen in a stateless code
     // page; refuse rather than store something else.

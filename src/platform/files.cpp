@@ -12,8 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace korrivel::platform {
 namespace {
@@ -155,6 +158,35 @@ QByteArray nameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+QString userName(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("ID %1").arg(uid);
+}
+
+// The kernel's rule for links in a sticky folder that everyone may write (fs.protected_symlinks),
+// which it cannot apply to links this program reads itself: only the user's own links and the
+// folder owner's are followed there.
+Status mayFollow(const QByteArray &link, const struct stat &linkInfo)
+{
+    struct stat folder
+    {
+    };
+    if (::stat(folderOf(link).constData(), &folder) != 0)
+        return Status::failure(describeError(errno));
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid)
+        return Status::success();
+    return Status::failure(
+        QStringLiteral("ほかのユーザー（%1）が共用のフォルダーに置いたシンボリックリンクです。"
+                       "リンク先には書き込みません")
+            .arg(userName(linkInfo.st_uid)));
+}
+
 struct Target
 {
     QByteArray path; // the file itself, symbolic links followed
@@ -181,6 +213,8 @@ Status resolve(const QByteArray &path, Target *target)
             target->exists = true;
             return Status::success();
         }
+        if (Status followed = mayFollow(current, target->info); !followed)
+            return followed;
         QByteArray link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(current.constData(), link.data(), size_t(link.size()));
         if (n < 0)
@@ -205,14 +239,41 @@ enum class Attempt
     NotPossible // the folder cannot take a temporary file, or the owner could not be kept
 };
 
+// Whether the file is someone else's: then it is never written in place, and only root keeps
+// its owner.
+bool othersFile(const Target &target)
+{
+    return target.exists && target.info.st_uid != ::geteuid();
+}
+
 Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *reason)
 {
-    QByteArray temporary = folderOf(target.path) + '/' + nameOf(target.path) + kTemporaryInfix +
-                           QByteArrayLiteral("XXXXXX");
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    QByteArray temporary;
+    int made = -1;
+    // Held locked while it is written, so that another run's clean-up leaves it alone; one
+    // removed between its making and its lock is made anew.
+    for (int attempt = 0; attempt < 3 && made < 0; ++attempt) {
+        temporary = folderOf(target.path) + '/' + nameOf(target.path) + kTemporaryInfix +
+                    QByteArrayLiteral("XXXXXX");
+        made = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (made < 0) {
+            *reason = describeError(errno);
+            // Only a folder that refuses the user leaves writing in place to try.
+            return errno == EACCES || errno == EPERM ? Attempt::NotPossible : Attempt::Failed;
+        }
+        struct stat made_info
+        {
+        };
+        if (::flock(made, LOCK_EX) != 0 || ::fstat(made, &made_info) != 0 ||
+            made_info.st_nlink == 0) {
+            ::close(made);
+            made = -1;
+        }
+    }
+    FileDescriptor fd(made);
     if (!fd.valid()) {
-        *reason = describeError(errno);
-        return Attempt::NotPossible;
+        *reason = describeError(EAGAIN);
+        return Attempt::Failed;
     }
     const auto discard = [&](int error) {
         ::unlink(temporary.constData());
@@ -226,7 +287,9 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
         };
         if (::fstat(fd.get(), &mine) != 0)
             return discard(errno);
-        if ((mine.st_uid != target.info.st_uid || mine.st_gid != target.info.st_gid) &&
+        // Someone else's file becomes the user's own, but for root, who keeps its owner.
+        const bool keepOwner = !othersFile(target) || ::geteuid() == 0;
+        if (keepOwner && (mine.st_uid != target.info.st_uid || mine.st_gid != target.info.st_gid) &&
             ::fchown(fd.get(), target.info.st_uid, target.info.st_gid) != 0) {
             ::unlink(temporary.constData());
             return Attempt::NotPossible;
@@ -255,9 +318,13 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
 
 Status replaceInPlace(const Target &target, const QByteArray &bytes)
 {
-    FileDescriptor fd(::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Opened as it was looked at: a link or another file put in its place meanwhile is refused.
+    FileDescriptor fd(
+        ::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    const QString swapped =
+        QStringLiteral("保存の途中で data.txt がほかのファイルに置き換えられました");
     if (!fd.valid())
-        return Status::failure(describeError(errno));
+        return Status::failure(errno == ELOOP ? swapped : describeError(errno));
     struct stat info
     {
     };
@@ -265,6 +332,8 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
         return Status::failure(describeError(errno));
     if (!S_ISREG(info.st_mode))
         return Status::failure(notRegular(info.st_mode));
+    if (info.st_dev != target.info.st_dev || info.st_ino != target.info.st_ino)
+        return Status::failure(swapped);
 
     QByteArray old;
     bool cut = false;
@@ -278,13 +347,28 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
     if (!error && ::fsync(fd.get()) != 0)
         error = errno;
     if (error) {
-        if (writeAll(fd.get(), old, 0) == 0)
-            (void)::ftruncate(fd.get(), off_t(old.size()));
-        ::fsync(fd.get());
-        return Status::failure(describeError(error));
+        const bool restored = writeAll(fd.get(), old, 0) == 0 &&
+                              ::ftruncate(fd.get(), off_t(old.size())) == 0 &&
+                              ::fsync(fd.get()) == 0;
+        if (restored)
+            return Status::failure(describeError(error));
+        struct stat now
+        {
+        };
+        const qint64 size = ::fstat(fd.get(), &now) == 0 ? qint64(now.st_size) : -1;
+        return Status::failure(
+            QStringLiteral(
+                "%1。元の内容に戻すこともできなかったため、data.txt は壊れているかもしれません"
+                "（今の大きさ %2 バイト: 新しい設定の後に元の内容の残りが続いているか、"
+                "書きかけです）。中身を確かめてください")
+                .arg(describeError(error))
+                .arg(size));
     }
     if (fd.close() != 0)
-        return Status::failure(describeError(errno));
+        return Status::failure(
+            QStringLiteral(
+                "%1。新しい設定は書き込まれたかもしれません。data.txt を確かめてください")
+                .arg(describeError(errno)));
     return Status::success();
 }
 
@@ -302,6 +386,21 @@ FileLength measureFile(const QString &path)
     if (errno == ENOENT || errno == ENOTDIR)
         return FileLength::missing();
     return FileLength::unmeasurable();
+}
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(encodedPath(path).constData(), &info) != 0)
+        return {};
+    return {true,
+            quint64(info.st_dev),
+            quint64(info.st_ino),
+            qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec),
+            qint64(info.st_mtim.tv_nsec)};
 }
 
 QString describeError(int error)
@@ -387,10 +486,14 @@ void removeSaveLeftovers(const QString &path)
             }))
             continue;
         const QByteArray full = folder + '/' + name.toByteArray();
+        // One that a save still writes is locked by it: left alone.
+        FileDescriptor leftover(
+            ::open(full.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
         struct stat info
         {
         };
-        if (::lstat(full.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        if (leftover.valid() && ::fstat(leftover.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(leftover.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(full.constData());
     }
     ::closedir(dir);
@@ -412,8 +515,10 @@ Status replaceFileContents(const QString &path, const QByteArray &bytes)
             return Status::failure(QStringLiteral("読み取り専用のファイルです"));
     }
 
-    // A second name (hard link) would be cut off by a rename.
-    if (!target.exists || target.info.st_nlink <= 1) {
+    // A second name (hard link) would be cut off by a rename, unless the file is someone
+    // else's, which is never written in place.
+    const bool mayWriteInPlace = target.exists && (!othersFile(target) || ::geteuid() == 0);
+    if (!mayWriteInPlace || target.info.st_nlink <= 1) {
         QString reason;
         switch (replaceByRename(target, bytes, &reason)) {
         case Attempt::Done:
@@ -421,8 +526,14 @@ Status replaceFileContents(const QString &path, const QByteArray &bytes)
         case Attempt::Failed:
             return Status::failure(reason);
         case Attempt::NotPossible:
-            if (!target.exists)
-                return Status::failure(reason);
+            if (!mayWriteInPlace)
+                return Status::failure(
+                    target.exists
+                        ? QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。"
+                                         "そのフォルダーに書き込めないため、置き換えられません")
+                              .arg(QString::fromLocal8Bit(nameOf(target.path)),
+                                   userName(target.info.st_uid))
+                        : reason);
             break;
         }
     }

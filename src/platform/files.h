@@ -64,6 +64,21 @@ struct FileContents
     QString reason;   // why it could not be read
 };
 
+// What one stat of a file (links followed) tells of which file it is and of its last change:
+// enough to see that another program wrote it, replaced it or removed it since.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+FileStamp stampOf(const QString &path);
+
 // Reads at most maxBytes from the start of a regular file without ever blocking: a FIFO, a
 // device, a socket or a folder is refused before it is opened for reading.
 FileContents readRegularFile(const QString &path, qint64 maxBytes);

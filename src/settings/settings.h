@@ -53,10 +53,17 @@ inline constexpr char kSettingsFileName[] = "data.txt";
 inline constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
 
 // Fills the stored fields of Settings from data.txt, and removes what killed saves left
-// beside it. A missing file gives the defaults of parseSettings(). A data.txt that exists but
-// cannot be read (no permission, not a regular file, too long) also gives the defaults, fails
-// with the reason, and is then never overwritten by this run.
+// beside it. A data.txt that others own or may change is read all the same, but fails with
+// the reason, and its editor is not started (untrustedEditorReason()). A missing file gives the
+// defaults of parseSettings(). A data.txt that exists but cannot be read (no permission, not a
+// regular file, too long) also gives the defaults, fails with the reason, and is then never
+// overwritten by this run.
 Status LoadSettings();
+
+// Why the editor of Settings must not be started, or empty: data.txt at start-up was not the
+// user's own (another user's file, or one others may write or swap). LoadSettings() fails
+// with this reason too; the user's first successful save lifts it.
+QString untrustedEditorReason();
 
 // EditorCommand = Editor + Separator + CheckFile, nothing added.
 void ComposeEditorCommand();
@@ -64,6 +71,11 @@ void ComposeEditorCommand();
 // Rewrites data.txt from Settings. Nothing is written when a text cannot be stored (the field
 // is named in *failing) or the file cannot be replaced; the reason says which.
 Status SaveSettings(SettingsField *failing = nullptr);
+
+// Fails when data.txt was written, replaced or removed by another program since this run last
+// read or wrote it (an editor, sed -i, a second instance), so that a save does not silently
+// undo that change; a second call, unless it changed again, succeeds.
+Status checkUnchangedSinceRead();
 
 // Writes bytes that formatSettings() made as data.txt: what SaveSettings() does once the
 // record is formatted.

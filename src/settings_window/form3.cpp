@@ -180,6 +180,11 @@ void Form3::Command1_Click()
         return;
     }
 
+    if (Status unchanged = checkUnchangedSinceRead(); !unchanged) {
+        refuse(unchanged.reason());
+        return;
+    }
+
     m_intervalLabel->setText(Text2->text());
     Settings.IntervalMinutes = *interval;
     Settings.CheckFile = Text1->text();
