@@ -71,21 +71,33 @@ void CodepageTest::unrepresentableCharactersAreNamed_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("bad");
-    QTest::newRow("accented latin") << QStringLiteral("café") << QStringLiteral("é");
-    QTest::newRow("emoji outside the BMP") << QStringLiteral("ok😀!") << QStringLiteral("😀");
-    QTest::newRow("replacement character") << QStringLiteral("a\uFFFD") << QStringLiteral("\uFFFD");
+    QTest::addColumn<QString>("shown"); // how the reason shows it
+    QTest::newRow("accented latin")
+        << QStringLiteral("café") << QStringLiteral("é") << QStringLiteral("「é」");
+    QTest::newRow("emoji outside the BMP")
+        << QStringLiteral("ok😀!") << QStringLiteral("😀") << QStringLiteral("「😀」");
+    QTest::newRow("replacement character")
+        << QStringLiteral("a\uFFFD") << QStringLiteral("\uFFFD") << QStringLiteral("「\uFFFD」");
+    QTest::newRow("invisible mark, by code point")
+        << QStringLiteral("ab\u200Fc") << QStringLiteral("\u200F") << QStringLiteral("「U+200F」");
+    QTest::newRow("combining mark, on a dotted circle")
+        << QStringLiteral("e\u0301") << QStringLiteral("\u0301")
+        << QStringLiteral("「\u25CC\u0301（U+0301）」");
+    QTest::newRow("no-break space, by code point")
+        << QStringLiteral("a\u00A0b") << QStringLiteral("\u00A0") << QStringLiteral("「U+00A0」");
 }
 
 void CodepageTest::unrepresentableCharactersAreNamed()
 {
     QFETCH(QString, text);
     QFETCH(QString, bad);
+    QFETCH(QString, shown);
     QByteArray out("stale");
     QString named;
     const korrivel::Status status = encodeCp932(text, &out, &named);
     QVERIFY(!status.ok());
     QCOMPARE(named, bad);
-    QVERIFY(status.reason().contains(bad));
+    QVERIFY2(status.reason().contains(shown), qPrintable(status.reason()));
     QVERIFY(out.isEmpty());
 }
 

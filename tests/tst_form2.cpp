@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <unistd.h>
 
 using namespace korrivel;
 using namespace korrivel::testing;
@@ -147,6 +148,7 @@ private slots:
     void keyHeldFromBeforeDoesNothing_data();
     void keyHeldFromBeforeDoesNothing();
     void desktopHearsOfTheAlertOpenedWithoutTheFocus();
+    void anotherUsersEditorIsNeverStarted();
     void laterActivationCountsWhereWindowsOpenWithoutIt_data();
     void laterActivationCountsWhereWindowsOpenWithoutIt();
 };
@@ -527,6 +529,36 @@ void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
     AlertFixture focused;
     QVERIFY(focused.raise(AlertFixture::Focus::Ours));
     QVERIFY(focused.notices->shown.isEmpty());
+}
+
+void Form2Test::anotherUsersEditorIsNeverStarted()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to give data.txt to another user");
+    AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
+    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
+    QCOMPARE(::chown("data.txt", 65534, 65534), 0);
+    fixture.start(); // again, on data.txt as another user's
+    QTRY_VERIFY(fixture.form->findChild<QMessageBox *>("loadFailure"));
+    const auto *said = fixture.form->findChild<QMessageBox *>("loadFailure");
+    QVERIFY2(said->text().contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
+             qPrintable(said->text()));
+    QCOMPARE(Settings.Editor, QStringLiteral("./ed/fake-ed")); // read and shown all the same
+
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
+    QVERIFY(alert);
+    alert->findChild<QPushButton *>("Command1")->click();
+    const auto *refused = alert->findChild<QMessageBox *>("launchFailure");
+    QVERIFY(refused);
+    QVERIFY2(refused->text().contains(QStringLiteral("エディタを起動しません")) &&
+                 refused->text().contains(QStringLiteral("nobody")),
+             qPrintable(refused->text()));
+
+    // The user's own save makes data.txt theirs: the editor they saved starts.
+    QVERIFY(writeSettingsFile("\"watched.log\",\"./ed/fake-ed\",1,\"\",\"\",\"\",\" \"\r\n"));
+    QCOMPARE(untrustedEditorReason(), QString());
+    alert->findChild<QPushButton *>("Command1")->click();
+    QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
 }
 
 void Form2Test::laterActivationCountsWhereWindowsOpenWithoutIt_data()

@@ -72,6 +72,8 @@ private slots:
     void saveFailureKeepsTheWindowAndTheFile_data();
     void saveFailureKeepsTheWindowAndTheFile();
     void unreadableDataTxtIsNeverOverwritten();
+    void changeByAnotherProgramIsNotSilentlyUndone_data();
+    void changeByAnotherProgramIsNotSilentlyUndone();
     void focusAndTabOrder();
     void enterAndEscapeDoNothing();
 };
@@ -297,6 +299,42 @@ void Form3Test::unreadableDataTxtIsNeverOverwritten()
     QVERIFY2(message->text().contains(QStringLiteral("上書きしません")),
              qPrintable(message->text()));
     QVERIFY(QFileInfo(QStringLiteral("data.txt")).isDir());
+}
+
+void Form3Test::changeByAnotherProgramIsNotSilentlyUndone_data()
+{
+    QTest::addColumn<bool>("replaced"); // by rename, as sed -i and most editors save
+    QTest::newRow("written in place") << false;
+    QTest::newRow("replaced by rename") << true;
+}
+
+void Form3Test::changeByAnotherProgramIsNotSilentlyUndone()
+{
+    QFETCH(bool, replaced);
+    SettingsFixture f;
+    const QByteArray theirs = "\"/tmp/theirs.log\",\"vi\",9,\"\",\"\",\"\",\" \"\r\n";
+    if (replaced) {
+        QVERIFY(writeBytes("data.txt.new", theirs));
+        QVERIFY(QFile::remove("data.txt") && QFile::rename("data.txt.new", "data.txt"));
+    } else {
+        QFile file("data.txt");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(0) && file.write(theirs) == theirs.size());
+    }
+    f.text("Text1")->setText(QStringLiteral("/tmp/mine.log"));
+    f.ok();
+    QVERIFY(f.open());
+    auto *message = f.window->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains(QStringLiteral("ほかのプログラムによって変更されました")),
+             qPrintable(message->text()));
+    QCOMPARE(readBytes("data.txt"), theirs);
+    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
+
+    // Said once: the next ＯＫ writes over it.
+    f.ok();
+    QVERIFY(!f.open());
+    QVERIFY(readBytes("data.txt").startsWith("\"/tmp/mine.log\""));
 }
 
 void Form3Test::focusAndTabOrder()

@@ -305,8 +305,12 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
         return discard(errno);
     if (fd.close() != 0)
         return discard(errno);
-    if (::rename(temporary.constData(), target.path.constData()) != 0)
-        return discard(errno);
+    if (::rename(temporary.constData(), target.path.constData()) != 0) {
+        // A sticky folder keeps another user's file from being renamed over.
+        const int error = errno;
+        discard(error);
+        return error == EACCES || error == EPERM ? Attempt::NotPossible : Attempt::Failed;
+    }
 
     // The rename itself is durable only once the folder is synced; failing that is no error.
     FileDescriptor folder(

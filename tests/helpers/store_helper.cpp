@@ -6,7 +6,9 @@
 //   store_helper load-save                             LoadSettings, then SaveSettings, in the
 //                                                      current folder; prints both outcomes
 //   store_helper measure PATH                          prints what measureFile finds
+//   store_helper trust PATH                            prints whether PATH may choose programs
 #include "platform/files.h"
+#include "platform/trust.h"
 #include "settings/settings.h"
 
 #include <QCoreApplication>
@@ -44,6 +46,10 @@ int main(int argc, char *argv[])
         print("load", LoadSettings());
         Settings.DisplayText1 = QStringLiteral("changed");
         print("save", SaveSettings());
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "trust") == 0) {
+        print("trust", platform::mayChooseProgramsToRun(QString::fromLocal8Bit(argv[2])));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "measure") == 0) {
