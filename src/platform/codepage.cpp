@@ -111,7 +111,7 @@ QStringList codePoints(QStringView text)
 QString shown(const QString &point)
 {
     const char32_t c = point.toUcs4().value(0);
-    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:

@@ -73,7 +73,7 @@ private slots:
             m_picked();
     }
     // Sent just before the action: the token that lets the window picked take the focus.
-    void activationToken(uint id, const QString &token)
+    void activationToken(uint id, const QString &token) const
     {
         if (id == m_id && id != 0 && !token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());

@@ -18,7 +18,7 @@ namespace {
 // $HOME, or the account's home when it is unset or empty.
 QString homeFolder()
 {
-    if (const QString home = qEnvironmentVariable("HOME"); !home.isEmpty())
+    if (QString home = qEnvironmentVariable("HOME"); !home.isEmpty())
         return home;
     std::vector<char> buffer(16384);
     passwd entry{};
