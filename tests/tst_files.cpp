@@ -6,7 +6,10 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -70,6 +73,45 @@ bool makeSpecial(const QString &kind, const QString &path)
     return false;
 }
 
+// store_helper's "replace PATH TEXT" under strace with extra options; empty without strace.
+QStringList tracedReplace(const QStringList &options, const QString &path, const char *text)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return {};
+    return QStringList{strace, QStringLiteral("-qq")} + options +
+           QStringList{QStringLiteral(STORE_HELPER), QStringLiteral("replace"), path,
+                       QString::fromLatin1(text)};
+}
+
+// Which call of syscall, counting from 1, is the first whose traced line holds marker, in a
+// run of store_helper replace; 0 when none is.
+int callNumber(const QString &syscall, const QString &marker, const QString &path, const char *text,
+               const QString &after = QString())
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("trace"));
+    const QString traced = after.isEmpty() ? syscall : syscall + u',' + after;
+    if (run(tracedReplace({"-e", "trace=" + traced, "-o", log}, path, text)).exitCode < 0)
+        return 0;
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    bool seenAfter = after.isEmpty();
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString text16 = QString::fromLocal8Bit(line);
+        if (!after.isEmpty() && text16.startsWith(after + u'('))
+            seenAfter = true;
+        if (!text16.startsWith(syscall + u'('))
+            continue;
+        ++count;
+        if (seenAfter && text16.contains(marker))
+            return count;
+    }
+    return 0;
+}
+
 } // namespace
 
 class FilesTest : public QObject
@@ -93,6 +135,12 @@ private slots:
     void failedInPlaceWritePutsTheOldBytesBack();
     void killedSavesLeaveNothingForLong();
     void leftoversOfOthersAreNotTouched();
+    void aSecondRunStartingMidSaveLeavesItWhole();
+    void failingToMakeTheTemporaryFileWritesNothing();
+    void fileSwappedDuringAnInPlaceSaveIsNotWritten_data();
+    void fileSwappedDuringAnInPlaceSaveIsNotWritten();
+    void doubleFaultsInPlaceSayWhatIsTrue_data();
+    void doubleFaultsInPlaceSayWhatIsTrue();
 
     void readingNeverBlocksAndOnlyReadsRegularFiles_data();
     void readingNeverBlocksAndOnlyReadsRegularFiles();
@@ -390,6 +438,141 @@ void FilesTest::leftoversOfOthersAreNotTouched()
     QStringList expected = theirs + QStringList{"data.txt", "data.txt.korrivel-tmp-folder"};
     expected.sort();
     QCOMPARE(filesIn(cwd.path()), expected);
+}
+
+void FilesTest::aSecondRunStartingMidSaveLeavesItWhole()
+{
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, "old"));
+    // The save is held for a second and a half in its fsync, its temporary file written.
+    QProcess save;
+    QStringList command =
+        tracedReplace({"-o", "/dev/null", "-e", "inject=fsync:delay_enter=1500000"}, path, "new");
+    if (command.isEmpty())
+        QSKIP("no strace");
+    save.start(command.takeFirst(), command);
+    QVERIFY(save.waitForStarted());
+    QTRY_COMPARE(filesIn(cwd.path()).size(), 2);
+    // What a second run does first, in the same folder.
+    platform::removeSaveLeftovers(path);
+    QCOMPARE(filesIn(cwd.path()).size(), 2);
+    QVERIFY(save.waitForFinished(10000));
+    QVERIFY2(save.exitCode() == 0, save.readAll().constData());
+    QCOMPARE(readBytes(path), QByteArray("new"));
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
+}
+
+void FilesTest::failingToMakeTheTemporaryFileWritesNothing()
+{
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, "old"));
+    const int making = callNumber("openat", "korrivel-tmp-", path, "new");
+    if (making == 0)
+        QSKIP("no strace, or the save made no temporary file");
+    QVERIFY(writeBytes(path, "old")); // the counting run saved
+    const Outcome outcome = run(tracedReplace(
+        {"-o", "/dev/null", "-e", QStringLiteral("inject=openat:error=EIO:when=%1").arg(making)},
+        path, "new"));
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.output.contains(QStringLiteral("入出力エラー")), qPrintable(outcome.output));
+    QCOMPARE(readBytes(path), QByteArray("old")); // not written in place either
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
+}
+
+void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("swapped for a link to another file") << true;
+    QTest::newRow("swapped for another regular file") << false;
+}
+
+void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
+{
+    QFETCH(bool, link);
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    const QString precious = cwd.filePath("precious");
+    QVERIFY(writeBytes(path, "old") && writeBytes(precious, "precious"));
+    // A second name makes the save write in place.
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(cwd.filePath("second-name")).constData()),
+             0);
+    const int opening = callNumber("openat", "data.txt\", O_RDWR", path, "new");
+    if (opening == 0)
+        QSKIP("no strace, or the save did not open data.txt in place");
+    QVERIFY(writeBytes(path, "old")); // the counting run saved
+    // The save is held just before it opens data.txt, after it looked at it.
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    QProcess save;
+    QStringList command =
+        tracedReplace({"-o", trace, "-e", "trace=openat", "-e",
+                       QStringLiteral("inject=openat:delay_enter=3000000:when=%1").arg(opening)},
+                      path, "new");
+    save.start(command.takeFirst(), command);
+    QVERIFY(save.waitForStarted());
+    // strace writes a call's line as it enters it: the open has begun and is held.
+    QTRY_VERIFY(readBytes(trace).contains("data.txt\", O_RDWR"));
+    const QString swap = cwd.filePath("swap");
+    if (link)
+        QCOMPARE(
+            ::symlink(QFile::encodeName(precious).constData(), QFile::encodeName(swap).constData()),
+            0);
+    else
+        QVERIFY(writeBytes(swap, "another file"));
+    QCOMPARE(::rename(QFile::encodeName(swap).constData(), QFile::encodeName(path).constData()), 0);
+    QVERIFY(save.waitForFinished(10000));
+    const QString output = QString::fromUtf8(save.readAll());
+    QCOMPARE(save.exitCode(), 1);
+    QVERIFY2(output.contains(QStringLiteral("置き換えられました")), qPrintable(output));
+    QCOMPARE(readBytes(precious), QByteArray("precious"));
+    if (!link)
+        QCOMPARE(readBytes(path), QByteArray("another file"));
+}
+
+void FilesTest::doubleFaultsInPlaceSayWhatIsTrue_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QByteArray>("holds");
+    QTest::newRow("the write and putting the old bytes back both fail")
+        << "pwrite64"
+        << "壊れているかもしれません" << QByteArray();
+    QTest::newRow("close fails after a good fsync")
+        << "close"
+        << "新しい設定は書き込まれたかもしれません" << QByteArray("new");
+}
+
+void FilesTest::doubleFaultsInPlaceSayWhatIsTrue()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QFETCH(QByteArray, holds);
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, "old"));
+    // A second name makes the save write in place.
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(cwd.filePath("second-name")).constData()),
+             0);
+    QString inject = QStringLiteral("inject=%1:error=EIO").arg(fault);
+    if (fault == "close") {
+        // The first close after the file's fsync: its own.
+        const int closing = callNumber("close", "close(", path, "new", "fsync");
+        if (closing == 0)
+            QSKIP("no strace, or no close after the fsync");
+        inject += QStringLiteral(":when=%1").arg(closing);
+        QVERIFY(writeBytes(path, "old")); // the counting run saved
+    }
+    const Outcome outcome = run(tracedReplace({"-o", "/dev/null", "-e", inject}, path, "new"));
+    if (outcome.exitCode < 0)
+        QSKIP("no strace");
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
+    if (!holds.isNull())
+        QCOMPARE(readBytes(path), holds);
 }
 
 void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles_data()
