@@ -509,7 +509,7 @@ void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     QProcess save;
     QStringList command =
         tracedReplace({"-o", trace, "-e", "trace=openat", "-e",
-                       QStringLiteral("inject=openat:delay_enter=3000000:when=%1").arg(opening)},
+                       QStringLiteral("inject=openat:delay_enter=1500000:when=%1").arg(opening)},
                       path, "new");
     save.start(command.takeFirst(), command);
     QVERIFY(save.waitForStarted());
