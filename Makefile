@@ -2,19 +2,19 @@
 # Copyright (c) 2026 The Korrivel developers
 #
 # The two everyday commands are `make run` and `make test`; both install what is missing first.
-# `make run` installs only what building and running need (packages/build-and-run.txt); the
-# checks install packages/checks.txt as well.
+# Each target installs only the Debian packages it needs, from the lists under packages/:
+# `make run` packages/build-and-run.txt, `make test` test.txt as well, and each check its own.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps deps-checks configure build run test sanitize fuzz bench screenshots package \
+.PHONY: deps configure build run test fortify sanitize fuzz bench screenshots package \
         format format-check tidy check-desktop check-accessibility check-wayland
 
-deps:
-	@tools/install-deps.sh build-and-run
+# tools/install-deps.sh LIST...: what the lists name and is not installed yet.
+DEPS = @tools/install-deps.sh
 
-deps-checks:
-	@tools/install-deps.sh build-and-run checks
+deps:
+	$(DEPS) build-and-run
 
 configure: deps
 	cmake --preset default
@@ -22,24 +22,38 @@ configure: deps
 build: configure
 	cmake --build --preset default -j $(JOBS)
 
-# Starts the program in the checkout's folder, where it reads and writes data.txt.
-run: build
+# Builds the program alone, then starts it in the checkout's folder, where it reads and writes
+# its own data.txt (the menu entry of an installed package uses ~/.config/korrivel instead).
+run: configure
+	cmake --build --preset default -j $(JOBS) --target korrivel
 	cd "$(CURDIR)" && "$(CURDIR)/build/src/app/korrivel"
 
-test: deps-checks build
+test: configure
+	$(DEPS) build-and-run test
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 
-sanitize: deps-checks
+# Everything built as Ubuntu's and Debian's hardened builds do (-O2 -D_FORTIFY_SOURCE=3), with
+# warnings as errors: a result the C library marks as not to be ignored is never ignored.
+fortify:
+	$(DEPS) build-and-run
+	cmake --preset fortify
+	cmake --build --preset fortify -j $(JOBS)
+
+sanitize:
+	$(DEPS) build-and-run test sanitize
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
-fuzz: deps-checks
+fuzz:
+	$(DEPS) build-and-run sanitize
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target settings_reader_fuzzer
 	tools/run-fuzzer.sh build-fuzz/fuzz/settings_reader_fuzzer $(FUZZ_SECONDS)
 
-bench: deps-checks build
+bench: build
+	$(DEPS) desktop
 	bench/check_cost.sh build
 	build/bench/launch_planning
 	build/bench/soak
@@ -50,33 +64,39 @@ screenshots: build
 	build/tools/screenshots/screenshots docs/sample-data.txt docs
 
 # The Debian package, built by dpkg-buildpackage into build-deb/ and held to lintian.
-package: deps-checks
+package:
+	$(DEPS) build-and-run package
 	tools/build-package.sh build-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # Fails on any drift from .clang-format.
-format-check: deps-checks
+format-check:
+	$(DEPS) format
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 # Fails on any finding of the checks in .clang-tidy.
-tidy: deps-checks build
+tidy: build
+	$(DEPS) tidy
 	tools/run-clang-tidy.sh build
 
 # The alert under real window managers on Xvfb while an xterm holds the focus; not part of
 # `make test`, since it needs them and a minute. metacity can be named too:
 # tools/check-desktop.sh build metacity
-check-desktop: deps-checks build
+check-desktop: build
+	$(DEPS) desktop
 	tools/check-desktop.sh build openbox xfwm4
 
 # The alert on Wayland: the program on Qt's Wayland plugin under a headless sway while a
 # terminal holds the focus and is typed into; a minute, since the alert comes with the first
 # check.
-check-wayland: deps-checks build
+check-wayland: build
+	$(DEPS) wayland
 	tools/check-wayland.sh build
 
 # What a screen reader gets, under AT-SPI on Xvfb; a minute, since the alert comes with the
 # first check.
-check-accessibility: deps-checks build
+check-accessibility: build
+	$(DEPS) accessibility
 	tools/check-accessibility.sh build

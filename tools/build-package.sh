@@ -59,5 +59,9 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${KORRIVEL_NO_INSTALL:-}" ]; then
     done
     dpkg -s korrivel >/dev/null 2>&1 && fail "korrivel is still known to dpkg"
     echo "installed and purged: nothing left"
+elif [ -n "${KORRIVEL_NO_INSTALL:-}" ]; then
+    echo "install and purge check skipped: KORRIVEL_NO_INSTALL is set"
+else
+    echo "install and purge check skipped: it needs root (run make package as root to have it)"
 fi
 echo "package ok: $deb"
