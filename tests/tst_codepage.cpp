@@ -15,6 +15,8 @@ private slots:
     void bothWays();
     void invalidBytesDecodeAsReplacement_data();
     void invalidBytesDecodeAsReplacement();
+    void inputMethodFormsAreStoredAsWindowsReadsThem_data();
+    void inputMethodFormsAreStoredAsWindowsReadsThem();
     void unrepresentableCharactersAreNamed_data();
     void unrepresentableCharactersAreNamed();
 };
@@ -65,6 +67,37 @@ void CodepageTest::invalidBytesDecodeAsReplacement()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(decodeCp932(bytes), text);
+}
+
+void CodepageTest::inputMethodFormsAreStoredAsWindowsReadsThem_data()
+{
+    QTest::addColumn<QString>("typed");    // as Mozc and Anthy type it on Linux
+    QTest::addColumn<QByteArray>("bytes"); // what Windows' code page 932 holds for it
+    QTest::addColumn<QString>("read");     // what those bytes read as, here and on Windows
+    QTest::newRow("〜 wave dash") << "9時\u301C5時" << QByteArray("9\x8e\x9e\x81\x60" "5\x8e\x9e")
+                                  << "9時\uFF5E5時";
+    QTest::newRow("− minus sign") << "\u2212" << QByteArray("\x81\x7c") << "\uFF0D";
+    QTest::newRow("‖ double vertical line") << "\u2016" << QByteArray("\x81\x61") << "\u2225";
+    QTest::newRow("— em dash") << "\u2014" << QByteArray("\x81\x5c") << "\u2015";
+    QTest::newRow("¢ cent") << "\u00A2" << QByteArray("\x81\x91") << "\uFFE0";
+    QTest::newRow("£ pound") << "\u00A3" << QByteArray("\x81\x92") << "\uFFE1";
+    QTest::newRow("¬ not") << "\u00AC" << QByteArray("\x81\xca") << "\uFFE2";
+    QTest::newRow("the Windows forms themselves")
+        << "\uFF5E\uFF0D\u2225\u2015\uFFE0\uFFE1\uFFE2"
+        << QByteArray("\x81\x60\x81\x7c\x81\x61\x81\x5c\x81\x91\x81\x92\x81\xca")
+        << "\uFF5E\uFF0D\u2225\u2015\uFFE0\uFFE1\uFFE2";
+}
+
+void CodepageTest::inputMethodFormsAreStoredAsWindowsReadsThem()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, read);
+    QByteArray out;
+    const korrivel::Status status = encodeCp932(typed, &out);
+    QVERIFY2(status.ok(), qPrintable(status.reason()));
+    QCOMPARE(out, bytes);
+    QCOMPARE(decodeCp932(bytes), read);
 }
 
 void CodepageTest::unrepresentableCharactersAreNamed_data()

@@ -74,6 +74,9 @@ void SettingsFormatTest::writtenBytes_data()
     QTest::newRow("quotes inside a text are doubled")
         << record("a", "b", 1, "say \"hi\"", "\"", "", " ")
         << QByteArray("\"a\",\"b\",1,\"say \"\"hi\"\"\",\"\"\"\",\"\",\" \"\r\n");
+    QTest::newRow("half-width katakana, though their bytes are also valid UTF-8")
+        << record("ﾃｽﾄｰ", "ed", 1, "", "", "", " ")
+        << QByteArray("\"\xc3\xbd\xc4\xb0\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n");
     QTest::newRow("path with spaces and backslashes stays as typed")
         << record("C:\\LOG\\A B.TXT", "C:\\Program Files\\ed.exe", 30, "x", "y", "z", " ")
         << QByteArray(
@@ -152,6 +155,14 @@ void SettingsFormatTest::reading_data()
         record("ログ.log", "ed", 1, "警告", "", "", " "));
     row("UTF-8 without a byte-order mark", "utf8",
         record("ログ.log", "ed", 1, "¥1000", "", "", " "));
+    // Where the bytes are valid UTF-8 and could also be half-width katakana, the format's own
+    // code page wins.
+    row("half-width katakana that is also valid UTF-8 reads as code page 932",
+        "katakana-that-is-also-utf8", record("ﾃｽﾄｰ", "ed", 1, "", "", "", " "));
+    row("UTF-8 of two bytes, the second below A1, is no katakana: UTF-8", "utf8-two-byte-below-a1",
+        record("cafÄ", "ed", 1, "", "", "", " "));
+    row("UTF-8 of two bytes that katakana can form reads as code page 932",
+        "utf8-latin-only-reads-as-cp932", record("cafﾃｩ", "ed", 1, "", "", "", " "));
     row("ASCII only is code page 932 all the same", "ascii-only",
         record("a.log", "ed", 1, "", "", "", " "));
     row("NUL bytes are kept as characters", "nul-bytes",
@@ -178,8 +189,8 @@ void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField_data()
         << record("", "", 1, "¥1000", "", "", " ") << SettingsField::DisplayText1 << "¥";
     QTest::newRow("overline, which code page 932 would store as a tilde")
         << record("", "ed‾", 1, "", "", "", " ") << SettingsField::Editor << "‾";
-    QTest::newRow("half-width katakana whose bytes read as UTF-8")
-        << record("a", "ed", 1, "", "", "ﾃｽ", " ") << SettingsField::DisplayText3 << "UTF-8";
+    QTest::newRow("half-width katakana before a kana: the bytes would read as UTF-8")
+        << record("a", "ed", 1, "", "", "ﾃア", " ") << SettingsField::DisplayText3 << "UTF-8";
     QTest::newRow("NUL in the check file")
         << record(QStringLiteral("a") + QChar(u'\0') + "b", "ed", 1, "", "", "", " ")
         << SettingsField::CheckFile << "NUL";

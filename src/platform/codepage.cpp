@@ -78,6 +78,35 @@ QString decodeCp932(QByteArrayView bytes)
 
 namespace {
 
+// Linux input methods (Mozc, Anthy) type the JIS forms of these characters; code page 932
+// holds the bytes that Windows reads as the forms on the right. Each pair is one character to
+// the user: it is stored as the Windows form and counts as the same text when it reads back.
+constexpr struct
+{
+    char16_t typed;
+    char16_t stored;
+} kWindowsForms[] = {
+    {u'\u301C', u'\uFF5E'}, // 〜 WAVE DASH → ～ FULLWIDTH TILDE (81 60)
+    {u'\u2212', u'\uFF0D'}, // − MINUS SIGN → － FULLWIDTH HYPHEN-MINUS (81 7C)
+    {u'\u2016', u'\u2225'}, // ‖ DOUBLE VERTICAL LINE → ∥ PARALLEL TO (81 61)
+    {u'\u2014', u'\u2015'}, // — EM DASH → ― HORIZONTAL BAR (81 5C)
+    {u'\u00A2', u'\uFFE0'}, // ¢ → ￠ (81 91)
+    {u'\u00A3', u'\uFFE1'}, // £ → ￡ (81 92)
+    {u'\u00AC', u'\uFFE2'}, // ¬ → ￢ (81 CA)
+};
+
+QString windowsForms(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &c : out) {
+        for (const auto &pair : kWindowsForms) {
+            if (c == QChar(pair.typed))
+                c = QChar(pair.stored);
+        }
+    }
+    return out;
+}
+
 // What encoding text alone gives, or a null array when a character cannot be represented.
 QByteArray encodeExactly(iconv_t cd, QStringView text)
 {
@@ -141,23 +170,24 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
     if (!converter.valid())
         return Status::failure(QStringLiteral("この環境ではコードページ932を扱えません。"));
 
-    const QByteArray encoded = encodeExactly(converter.handle(), text);
+    const QString stored = windowsForms(text);
+    const QByteArray encoded = encodeExactly(converter.handle(), stored);
     // Some characters are taken without an error but stored as others (¥ as \, ‾ as ~): only
     // bytes that read back as the same text count as stored.
-    if (!encoded.isNull() && decodeCp932(encoded) == text) {
+    if (!encoded.isNull() && decodeCp932(encoded) == stored) {
         *out = encoded;
         return Status::success();
     }
 
     for (const QString &point : codePoints(text)) {
-        const QByteArray one = encodeExactly(converter.handle(), point);
+        const QByteArray one = encodeExactly(converter.handle(), windowsForms(point));
         if (badChar)
             *badChar = point;
         if (one.isNull())
             return Status::failure(
                 QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で表せません。")
                     .arg(shown(point)));
-        if (const QString back = decodeCp932(one); back != point)
+        if (const QString back = decodeCp932(one); back != windowsForms(point))
             return Status::failure(
                 QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で保存すると"
                                "「%2」に変わってしまいます。")
@@ -170,7 +200,7 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
 
 bool isUtf8Text(QByteArrayView bytes)
 {
-    bool multiByte = false;
+    bool notKatakana = false;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto lead = uchar(bytes[i]);
         if (lead < 0x80) {
@@ -202,10 +232,12 @@ bool isUtf8Text(QByteArrayView bytes)
         const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
         if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
             return false;
-        multiByte = true;
+        // Half-width katakana are the single code page 932 bytes A1..DF: two of them can make a
+        // two-byte sequence, never one whose second byte is below A1, nor a longer one.
+        notKatakana = notKatakana || length > 2 || uchar(bytes[i + 1]) < 0xA1;
         i += length;
     }
-    return multiByte;
+    return notKatakana;
 }
 
 QString decodeUtf8(QByteArrayView bytes)

@@ -23,8 +23,9 @@ QString decodeCp932(QByteArrayView bytes);
 // writing a substitute.
 Status encodeCp932(QStringView text, QByteArray *out, QString *badChar = nullptr);
 
-// Whether bytes are valid UTF-8 holding at least one multi-byte sequence. Code page 932 text
-// with any Japanese in it is practically never valid UTF-8.
+// Whether bytes are to be read as UTF-8: valid UTF-8 that holds a sequence no run of
+// half-width katakana in code page 932 can form (one of three or four bytes, or of two whose
+// second byte is below A1). Where the bytes could be either, the format's own code page wins.
 bool isUtf8Text(QByteArrayView bytes);
 
 QString decodeUtf8(QByteArrayView bytes);
