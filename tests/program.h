@@ -82,6 +82,20 @@ private:
     std::function<void()> m_picked;
 };
 
+// Counts each editor the alert asks for, synchronously; passes it on to the real launcher
+// unless told not to (then every launch succeeds without a process).
+class RecordingLauncher final : public platform::Launcher
+{
+public:
+    Status launch(const platform::LaunchPlan &plan) override
+    {
+        plans.append(plan);
+        return startsProcesses ? platform::processLauncher().launch(plan) : Status::success();
+    }
+    QList<platform::LaunchPlan> plans;
+    bool startsProcesses = true;
+};
+
 class Program
 {
 public:
@@ -107,7 +121,7 @@ public:
         notices = recorder.get();
         form = std::make_unique<Form1>(
             clock, lengths ? std::move(lengths) : std::make_unique<ImmediateLengths>(),
-            std::move(recorder));
+            std::move(recorder), launches);
     }
 
     QString dir() const { return cwd.path(); }
@@ -140,6 +154,7 @@ public:
 
     TempCwd cwd; // first: the program starts inside it
     FakeClock clock;
+    RecordingLauncher launches; // before form, which uses it
     std::unique_ptr<Form1> form;
     RecordingNotifier *notices = nullptr; // owned by form
 

@@ -83,8 +83,7 @@ void AccessibilityTest::windowsHaveWindowRoles()
     QCOMPARE(accessible(program.settingsWindow())->role(), QAccessible::Window);
     QCOMPARE(accessible(program.settingsWindow())->text(QAccessible::Name),
              QStringLiteral("Option"));
-    Form2 *alert = ShowAlert(
-        program.form.get(), [] {}, *program.notices);
+    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
     QCOMPARE(accessible(alert)->role(), QAccessible::AlertMessage);
     QCOMPARE(accessible(alert)->text(QAccessible::Name), QStringLiteral("Caution"));
 }
@@ -92,8 +91,7 @@ void AccessibilityTest::windowsHaveWindowRoles()
 void AccessibilityTest::starsAreDecoration()
 {
     Program program;
-    Form2 *alert = ShowAlert(
-        program.form.get(), [] {}, *program.notices);
+    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
     for (const char *name : {"Label4", "Label5", "Label6"}) {
         QAccessibleInterface *stars = accessible(alert->findChild<QLabel *>(name));
         QCOMPARE(stars->role(), QAccessible::Separator);
@@ -109,8 +107,7 @@ void AccessibilityTest::alertIsReadWithItsTexts()
     record.DisplayText1 = QStringLiteral("ログが更新されました");
     record.DisplayText3 = QStringLiteral("確認してください");
     Program program(record);
-    Form2 *alert = ShowAlert(
-        program.form.get(), [] {}, *program.notices);
+    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
     // What a screen reader reads when the alert role appears: its name and its description.
     QCOMPARE(accessible(alert)->text(QAccessible::Description),
              QStringLiteral("ログが更新されました\n確認してください"));

@@ -119,8 +119,7 @@ void DarkThemeTest::textOnFixedColoursStaysDark()
     program.choose("M5"); // the time, the interval and the count shown
     QWidget *shown = program.form.get();
     if (window == "Form2")
-        shown = ShowAlert(
-            program.form.get(), [] {}, *program.notices);
+        shown = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
     else if (window == "Form3")
         shown = program.settingsWindow();
     shown->show();

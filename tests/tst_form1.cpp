@@ -248,12 +248,12 @@ void Form1Test::runEnds()
     QPointer<QWidget> alert;
     {
         RecordingNotifier notices;
-        Form1 form(clock, nullptr, std::make_unique<RecordingNotifier>());
+        RecordingLauncher launches;
+        Form1 form(clock, nullptr, std::make_unique<RecordingNotifier>(), launches);
         form.show();
         trigger(form, "M4");
         settingsWindow = form.findChild<QWidget *>("Form3");
-        alert = ShowAlert(
-            &form, [] {}, notices);
+        alert = ShowAlert(&form, [] {}, {launches, notices});
         QVERIFY(settingsWindow && alert);
 
         QTimer::singleShot(0, &form, [&] {

@@ -90,12 +90,6 @@ private:
     }
 };
 
-// Each attempt to start an editor that does not exist leaves one message of its own open.
-int launchAttempts(Form2 *alert)
-{
-    return int(alert->findChildren<QMessageBox *>("launchFailure").size());
-}
-
 void press(QWidget *target, Qt::Key key, QEvent::Type type = QEvent::KeyPress, bool repeat = false)
 {
     QKeyEvent event(type, key, Qt::NoModifier,
@@ -180,8 +174,8 @@ void Form2Test::showsTheTextsBetweenStars()
 
 void Form2Test::focusAndKeys()
 {
-    AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
-    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
     Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
@@ -198,12 +192,12 @@ void Form2Test::focusAndKeys()
 
     // A key pressed right after the alert opens presses 確認.
     QTest::keyClick(alert->focusWidget(), Qt::Key_Return);
-    QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
+    QCOMPARE(fixture.launches.plans.size(), 1);
     QVERIFY(alert->isVisible());
     QVERIFY(!fixture.ticking());
 
     QTest::keyClick(alert->focusWidget(), Qt::Key_Space);
-    QTRY_COMPARE(calls(fixture.dir() + "/ed").size(), 4);
+    QCOMPARE(fixture.launches.plans.size(), 2);
 
     // Space on the focused 終了 resumes the watch and closes the alert.
     dismiss->setFocus();
@@ -293,17 +287,16 @@ void Form2Test::confirmLaunchesTheEditor()
 
 void Form2Test::confirmTwiceStartsTwoEditors()
 {
-    AlertFixture fixture;
-    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
-    Settings.Editor = fixture.dir() + "/ed/fake-ed";
-    ComposeEditorCommand();
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
     Form2 *alert = fixture.raise();
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
     confirm->click();
     confirm->click();
-    QTRY_COMPARE(calls(fixture.dir() + "/ed"),
-                 (QStringList{"call", "[watched.log]", "call", "[watched.log]"}));
+    QCOMPARE(fixture.launches.plans.size(), 2);
+    for (const platform::LaunchPlan &plan : fixture.launches.plans)
+        QCOMPARE(plan.arguments, QStringList{"watched.log"});
     QVERIFY(alert->isVisible());
 }
 
@@ -356,8 +349,8 @@ void Form2Test::failedLaunchIsReported()
 
 void Form2Test::heldEnterStartsOneEditor()
 {
-    AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
-    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
     Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
     QVERIFY(alert);
     QWidget *confirm = alert->findChild<QPushButton *>("Command1");
@@ -369,9 +362,7 @@ void Form2Test::heldEnterStartsOneEditor()
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(confirm, &release);
-    QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
-    QTest::qWait(200); // time for more editors, had any been started
-    QCOMPARE(calls(fixture.dir() + "/ed").size(), 2);
+    QCOMPARE(fixture.launches.plans.size(), 1);
 }
 
 void Form2Test::alertTakesTheFocusOnlyFromThisProgram_data()
@@ -419,7 +410,8 @@ void Form2Test::typingMeantElsewherePressesNothing_data()
 void Form2Test::typingMeantElsewherePressesNothing()
 {
     QFETCH(Comes, comes);
-    AlertFixture fixture(QStringLiteral("./no-such-editor"));
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
     Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
@@ -431,7 +423,7 @@ void Form2Test::typingMeantElsewherePressesNothing()
         press(alert->focusWidget(), key);
         press(alert->focusWidget(), key, QEvent::KeyRelease);
     }
-    QCOMPARE(launchAttempts(alert), 0);
+    QCOMPARE(fixture.launches.plans.size(), 0);
     QCOMPARE(alert->focusWidget(), confirm);
     QVERIFY(alert->isVisible());
     QVERIFY(!fixture.ticking());
@@ -450,9 +442,9 @@ void Form2Test::typingMeantElsewherePressesNothing()
         fixture.notices->pick();
         break;
     }
-    QCOMPARE(launchAttempts(alert), 0); // coming to the alert presses nothing itself
+    QCOMPARE(fixture.launches.plans.size(), 0); // coming to the alert presses nothing itself
     press(confirm, Qt::Key_Return);
-    QCOMPARE(launchAttempts(alert), 1);
+    QCOMPARE(fixture.launches.plans.size(), 1);
     press(confirm, Qt::Key_Tab);
     QCOMPARE(alert->focusWidget(), dismiss);
 }
@@ -467,7 +459,8 @@ void Form2Test::keyHeldFromBeforeDoesNothing_data()
 void Form2Test::keyHeldFromBeforeDoesNothing()
 {
     QFETCH(AlertFixture::Focus, focus);
-    AlertFixture fixture(QStringLiteral("./no-such-editor"));
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
     Form2 *alert = fixture.raise(focus);
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
@@ -478,12 +471,12 @@ void Form2Test::keyHeldFromBeforeDoesNothing()
     // The key held since before repeats, then is let go.
     press(confirm, Qt::Key_Space, QEvent::KeyPress, /*repeat=*/true);
     press(confirm, Qt::Key_Space, QEvent::KeyRelease);
-    QCOMPARE(launchAttempts(alert), 0);
+    QCOMPARE(fixture.launches.plans.size(), 0);
     QVERIFY(!confirm->isDown());
     // A key pressed and let go now presses 確認.
     press(confirm, Qt::Key_Space);
     press(confirm, Qt::Key_Space, QEvent::KeyRelease);
-    QCOMPARE(launchAttempts(alert), 1);
+    QCOMPARE(fixture.launches.plans.size(), 1);
 }
 
 void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()

@@ -25,9 +25,9 @@ const QString kStars = QString(16, QChar(0x2605)); // ★
 
 } // namespace
 
-Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier)
+Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, AlertServices services)
     : widgets::SolidWindow(look::kRed, owner, Qt::Window),
-      m_resumeTicking(std::move(resumeTicking)), m_notifier(notifier)
+      m_resumeTicking(std::move(resumeTicking)), m_services(services)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -116,7 +116,7 @@ void Form2::comeForward()
 
 void Form2::closeEvent(QCloseEvent *event)
 {
-    m_notifier.withdraw();
+    m_services.notifier.withdraw();
     event->accept();
 }
 
@@ -135,7 +135,7 @@ void Form2::Command1_Click()
     Status status =
         platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan);
     if (status)
-        status = platform::launchDetached(plan);
+        status = m_services.launcher.launch(plan);
     if (status)
         return;
 
@@ -150,7 +150,7 @@ void Form2::Command2_Click()
     close();
 }
 
-Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier)
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, AlertServices services)
 {
     // A closed alert may linger until its deletion is processed; it does not count as open.
     Form2 *alert = nullptr;
@@ -159,7 +159,7 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, platform::
             alert = child;
     }
     if (!alert)
-        alert = new Form2(owner, std::move(resumeTicking), notifier);
+        alert = new Form2(owner, std::move(resumeTicking), services);
     // Keys typed into another program must stay there: only while this program holds the
     // focus does the alert take it (on 確認). Otherwise it comes up on top without the focus
     // and the desktop is asked to draw the user's attention to it. Wayland compositors give
@@ -178,10 +178,10 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, platform::
     alert->raise();
     if (ourFocus) {
         alert->activateWindow();
-        notifier.withdraw(); // the user is here
+        services.notifier.withdraw(); // the user is here
     } else {
         QApplication::alert(alert);
-        notifier.show(alert->notice(), [alert = QPointer<Form2>(alert)] {
+        services.notifier.show(alert->notice(), [alert = QPointer<Form2>(alert)] {
             if (alert)
                 alert->comeForward();
         });

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "widgets/key_guard.h"
 #include "widgets/solid_window.h"
@@ -14,14 +15,21 @@ class QPushButton;
 
 namespace korrivel {
 
+// What the alert uses of the world outside the program: where 確認 starts the editor, and how
+// the desktop hears of an alert open without the focus.
+struct AlertServices
+{
+    platform::Launcher &launcher;
+    platform::Notifier &notifier;
+};
+
 // The red "Caution" window that a changed length opens.
 class Form2 : public widgets::SolidWindow
 {
     Q_OBJECT
 public:
-    // resumeTicking restarts the main window's tick timer (the 終了 button); notifier tells
-    // the desktop of the alert while it is open without the focus.
-    Form2(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier);
+    // resumeTicking restarts the main window's tick timer (the 終了 button).
+    Form2(QWidget *owner, std::function<void()> resumeTicking, AlertServices services);
 
     // Shown without the focus: keys typed meanwhile are meant for another program.
     void holdKeys(widgets::KeyGuard::Arming arming) { m_keys->hold(arming); }
@@ -40,7 +48,7 @@ private:
     void Command2_Click(); // 終了: resume the watch and close
 
     std::function<void()> m_resumeTicking;
-    platform::Notifier &m_notifier;
+    AlertServices m_services;
     widgets::KeyGuard *m_keys = nullptr;
 
     QLabel *Label4 = nullptr;
@@ -55,6 +63,6 @@ private:
 
 // Creates the alert window if owner has none open, then shows it, brings it to the front and
 // asks the desktop to draw the user's attention to it. An open alert keeps its texts.
-Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, platform::Notifier &notifier);
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, AlertServices services);
 
 } // namespace korrivel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/launcher.h"
 #include "platform/length_source.h"
 #include "platform/notifier.h"
 
@@ -32,10 +33,12 @@ class Form1 : public QMainWindow
     Q_OBJECT
 public:
     // lengths measures the watched file, by default on a thread of its own; notifier tells the
-    // desktop of an alert, by default through its notifications.
+    // desktop of an alert, by default through its notifications; the alert's 確認 starts the
+    // editor through launcher.
     explicit Form1(platform::Clock &clock = platform::systemClock(),
                    std::unique_ptr<platform::LengthSource> lengths = nullptr,
-                   std::unique_ptr<platform::Notifier> notifier = nullptr);
+                   std::unique_ptr<platform::Notifier> notifier = nullptr,
+                   platform::Launcher &launcher = platform::processLauncher());
 
     void SetCommandState(CommandState state);
     CommandState commandState() const { return m_state; }
@@ -70,6 +73,7 @@ private:
     platform::Clock &m_clock;
     std::unique_ptr<platform::LengthSource> m_lengths;
     std::unique_ptr<platform::Notifier> m_notifier;
+    platform::Launcher &m_launcher;
     bool m_measuring = false;
     CommandState m_state = CommandState::Ready;
 

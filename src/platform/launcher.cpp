@@ -139,4 +139,14 @@ Status launchDetached(const LaunchPlan &plan)
     return Status::success();
 }
 
+Launcher &processLauncher()
+{
+    struct ProcessLauncher final : Launcher
+    {
+        Status launch(const LaunchPlan &plan) override { return launchDetached(plan); }
+    };
+    static ProcessLauncher launcher;
+    return launcher;
+}
+
 } // namespace korrivel::platform

@@ -32,4 +32,18 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
 // Starts the plan as a new process in the current folder and returns at once.
 Status launchDetached(const LaunchPlan &plan);
 
+// Where the alert's 確認 starts the editor.
+class Launcher
+{
+public:
+    Launcher() = default;
+    Q_DISABLE_COPY_MOVE(Launcher)
+    virtual ~Launcher() = default;
+
+    virtual Status launch(const LaunchPlan &plan) = 0;
+};
+
+// launchDetached(), for the whole run.
+Launcher &processLauncher();
+
 } // namespace korrivel::platform
