@@ -7,6 +7,7 @@
 #include "resources/look.h"
 #include "settings_window/form3.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -71,6 +72,9 @@ private slots:
     void refusalsChangeNothing();
     void saveFailureKeepsTheWindowAndTheFile_data();
     void saveFailureKeepsTheWindowAndTheFile();
+    void failedSaveThenCancelLeavesTheRunAsItWas();
+    void optionIsMarkedHoweverItIsMarked_data();
+    void optionIsMarkedHoweverItIsMarked();
     void unreadableDataTxtIsNeverOverwritten();
     void changeByAnotherProgramIsNotSilentlyUndone_data();
     void changeByAnotherProgramIsNotSilentlyUndone();
@@ -275,12 +279,66 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
              qPrintable(message->text()));
     QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
     QCOMPARE(readBytes("data.txt"), kStored);
-    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/other.log")); // taken; save again or cancel
+    // Nothing taken: the run goes on as data.txt holds it, whether the user saves again or not.
+    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
+    QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
+    QCOMPARE(f.label7(), QString());
 
     message->accept();
     f.ok();
     QVERIFY(!f.open());
     QVERIFY(readBytes("data.txt").startsWith("\"/tmp/other.log\""));
+    QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/other.log"));
+}
+
+void Form3Test::failedSaveThenCancelLeavesTheRunAsItWas()
+{
+    SettingsFixture f;
+    const SettingsRecord before = Settings;
+    f.text("Text1")->setText(QStringLiteral("/tmp/other.log"));
+    f.text("Text3")->setText(QStringLiteral("kate"));
+    f.text("Text2")->setText(QStringLiteral("9"));
+    {
+        const Permissions readOnly("data.txt", QFile::ReadOwner);
+        QVERIFY(readOnly.ok());
+        f.ok();
+    }
+    QVERIFY(f.open());
+    f.cancel();
+    QVERIFY(!f.open());
+    QCOMPARE(static_cast<const StoredSettings &>(Settings), static_cast<const StoredSettings &>(before));
+    QCOMPARE(Settings.EditorCommand, before.EditorCommand);
+    QCOMPARE(f.label7(), QString());
+}
+
+void Form3Test::optionIsMarkedHoweverItIsMarked_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a click") << "click";
+    QTest::newRow("Space on it") << "keys";
+    QTest::newRow("a screen reader's toggle action") << "toggle";
+}
+
+void Form3Test::optionIsMarkedHoweverItIsMarked()
+{
+    QFETCH(QString, how);
+    SettingsFixture f;
+    QRadioButton *solidus = f.option("Option3");
+    if (how == "click") {
+        solidus->click();
+    } else if (how == "keys") {
+        QTest::keyClick(solidus, Qt::Key_Space);
+    } else {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(solidus);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
+    QVERIFY(solidus->isChecked());
+    QCOMPARE(Settings.Separator, QStringLiteral(" /"));
+    f.ok();
+    QVERIFY(readBytes("data.txt").endsWith(",\" /\"\r\n"));
 }
 
 void Form3Test::unreadableDataTxtIsNeverOverwritten()

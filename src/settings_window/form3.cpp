@@ -116,12 +116,22 @@ void Form3::createOptions()
         auto *option = widgets::place<QRadioButton>(
             Frame1, entry.name, look::twipsRect(entry.left, 360, 1815, 375), font, entry.caption);
         option->setAutoFillBackground(true);
-        // Marking an option takes effect at once; EditorCommand follows at the next ＯＫ.
-        connect(option, &QRadioButton::clicked, this,
-                [separator = entry.separator] { Settings.Separator = separator; });
         this->*entry.option = option;
     }
-    Option1->setChecked(true);
+    Option1->setChecked(true); // whatever Separator holds; opening the window changes nothing
+    // Marking an option takes effect at once, however it is marked: a click (on the marked one
+    // too), the keys, or a screen reader's toggle action, which only toggles. EditorCommand
+    // follows at the next ＯＫ.
+    for (const auto &entry : options) {
+        QRadioButton *option = this->*entry.option;
+        connect(option, &QRadioButton::clicked, this,
+                [separator = entry.separator] { Settings.Separator = separator; });
+        connect(option, &QRadioButton::toggled, this,
+                [separator = entry.separator](bool marked) {
+                    if (marked)
+                        Settings.Separator = separator;
+                });
+    }
 }
 
 void Form3::createButtons()
@@ -184,6 +194,12 @@ void Form3::Command1_Click()
         refuse(unchanged.reason());
         return;
     }
+    // bytes are the stored fields as they will stand. Saved first: a save that fails takes
+    // nothing, so キャンセル leaves the run on what data.txt holds.
+    if (Status saved = writeSettingsFile(bytes); !saved) {
+        refuse(saved.reason());
+        return;
+    }
 
     m_intervalLabel->setText(Text2->text());
     Settings.IntervalMinutes = *interval;
@@ -193,12 +209,6 @@ void Form3::Command1_Click()
     Settings.DisplayText1 = Text4->text();
     Settings.DisplayText2 = Text5->text();
     Settings.DisplayText3 = Text6->text();
-    // bytes are the stored fields of Settings as they now stand.
-    if (Status saved = writeSettingsFile(bytes); !saved) {
-        // The settings are taken already; the window stays for another ＯＫ or a キャンセル.
-        refuse(saved.reason());
-        return;
-    }
     close();
 }
 
