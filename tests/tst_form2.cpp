@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -142,6 +144,7 @@ private slots:
     void keyHeldFromBeforeDoesNothing_data();
     void keyHeldFromBeforeDoesNothing();
     void desktopHearsOfTheAlertOpenedWithoutTheFocus();
+    void longEditorTextGivesASmallMessageAtOnce();
     void anotherUsersEditorIsNeverStarted();
     void laterActivationCountsWhereWindowsOpenWithoutIt_data();
     void laterActivationCountsWhereWindowsOpenWithoutIt();
@@ -522,6 +525,37 @@ void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
     AlertFixture focused;
     QVERIFY(focused.raise(AlertFixture::Focus::Ours));
     QVERIFY(focused.notices->shown.isEmpty());
+}
+
+void Form2Test::longEditorTextGivesASmallMessageAtOnce()
+{
+    // 256 KiB of short words that name no program.
+    QString editor;
+    while (editor.size() < 256 * 1024)
+        editor += QStringLiteral("ab ");
+    editor += QStringLiteral("no-such-program-at-the-end");
+    AlertFixture fixture(editor);
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
+    QVERIFY(alert);
+    QElapsedTimer clock;
+    clock.start();
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    confirm->click();
+    auto *box = alert->findChild<QMessageBox *>("launchFailure");
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    const QRect screen = box->screen()->availableGeometry();
+    QVERIFY2(box->width() <= screen.width() && box->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
+    QVERIFY(box->text().size() < 2000);
+    QVERIFY2(box->text().contains(QStringLiteral("no-such-program-at-the-end")),
+             qPrintable(box->text().right(300)));
+
+    // Pressed again, the message stays one, updated and raised.
+    confirm->click();
+    QCOMPARE(alert->findChildren<QMessageBox *>("launchFailure").size(), 1);
+    QCOMPARE(fixture.launches.plans.size(), 0);
 }
 
 void Form2Test::anotherUsersEditorIsNeverStarted()

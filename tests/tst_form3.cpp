@@ -73,6 +73,7 @@ private slots:
     void saveFailureKeepsTheWindowAndTheFile_data();
     void saveFailureKeepsTheWindowAndTheFile();
     void failedSaveThenCancelLeavesTheRunAsItWas();
+    void aSecondRefusalLeavesOneMessage();
     void optionIsMarkedHoweverItIsMarked_data();
     void optionIsMarkedHoweverItIsMarked();
     void unreadableDataTxtIsNeverOverwritten();
@@ -306,9 +307,25 @@ void Form3Test::failedSaveThenCancelLeavesTheRunAsItWas()
     QVERIFY(f.open());
     f.cancel();
     QVERIFY(!f.open());
-    QCOMPARE(static_cast<const StoredSettings &>(Settings), static_cast<const StoredSettings &>(before));
+    QCOMPARE(static_cast<const StoredSettings &>(Settings),
+             static_cast<const StoredSettings &>(before));
     QCOMPARE(Settings.EditorCommand, before.EditorCommand);
     QCOMPARE(f.label7(), QString());
+}
+
+void Form3Test::aSecondRefusalLeavesOneMessage()
+{
+    SettingsFixture f;
+    f.text("Text2")->setText(QStringLiteral("99999"));
+    f.ok();
+    f.text("Text2")->setText(QString(100000, u'9'));
+    f.ok();
+    const QList<QMessageBox *> open = f.window->findChildren<QMessageBox *>("refusal");
+    QCOMPARE(open.size(), 1);
+    // Updated to the second refusal, the typed text shown shortened.
+    QVERIFY2(open[0]->text().contains(QChar(0x2026)) && !open[0]->text().contains("「99999」"),
+             qPrintable(open[0]->text().left(300)));
+    QVERIFY(open[0]->text().size() < 1000);
 }
 
 void Form3Test::optionIsMarkedHoweverItIsMarked_data()

@@ -4,17 +4,69 @@
 #include "widgets/message.h"
 
 #include <QMessageBox>
+#include <QStringList>
 
 namespace korrivel::widgets {
+namespace {
+
+constexpr qsizetype kLongestLine = 240; // longer lines hold user text: shown elided
+constexpr qsizetype kElidedLength = 200;
+constexpr qsizetype kLongestUnbroken = 80; // a longer run without a break is given break points
+
+// A line of at most about kElidedLength characters, its middle left out, and break points in
+// runs that have none, so that the message fits the screen and lays out at once.
+QString fitted(const QString &line)
+{
+    QString shown = line;
+    if (shown.size() > kLongestLine) {
+        const qsizetype head = kElidedLength / 2;
+        const qsizetype tail = kElidedLength - head - 1;
+        shown = shown.left(head) + QChar(0x2026) + shown.right(tail); // …
+    }
+    QString out;
+    qsizetype run = 0;
+    for (const QChar c : std::as_const(shown)) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestUnbroken) {
+            out.append(QChar(0x200B)); // zero-width space: a break point, nothing shown
+            run = 1;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QString fittedText(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = fitted(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 void showWarning(QWidget *parent, const char *name, const QString &title, const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    box->setWindowModality(Qt::NonModal);
+    // One message of each kind: a new one takes the place of the one still open.
+    QMessageBox *box = nullptr;
+    for (QMessageBox *open : parent->findChildren<QMessageBox *>(QString::fromLatin1(name),
+                                                                 Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible())
+            box = open;
+    }
+    if (!box) {
+        box = new QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+    }
+    box->setWindowTitle(title);
+    box->setText(fittedText(text));
     box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 } // namespace korrivel::widgets
