@@ -32,6 +32,22 @@ bool containsColour(const QImage &image, QRect area, QRgb colour)
     return false;
 }
 
+// The share of area's pixels that are nearly black: the cores of the text's strokes.
+double darkShare(const QImage &image, QRect area)
+{
+    qint64 dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 51 ? 1 : 0;
+    return double(dark) / double(area.width() * area.height());
+}
+
+QRect scaled(QRect area, double scale)
+{
+    return QRect(qRound(area.x() * scale), qRound(area.y() * scale), qRound(area.width() * scale),
+                 qRound(area.height() * scale));
+}
+
 } // namespace
 
 class LooksTest : public QObject
@@ -43,6 +59,8 @@ private slots:
     void colours();
     void starsAreBlue();
     void japaneseTextIsDrawn();
+    void boldAtEveryScale_data();
+    void boldAtEveryScale();
 
 private:
     QImage grab(const QString &name) const { return QImage(m_dir.filePath(name + ".png")); }
@@ -131,6 +149,44 @@ void LooksTest::japaneseTextIsDrawn()
     QVERIFY(containsColour(settings, QRect(10, 10, 165, 21), 0xFF000000));
     const QImage alert = grab("form2");
     QVERIFY(containsColour(alert, QRect(30, 90, 400, 29), 0xFF000000));
+}
+
+void LooksTest::boldAtEveryScale_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("label"); // at 1×
+    // The Mincho faces have no bold: Qt makes it up, and at 2× its drawing loses it.
+    const QRect alertText(24, 88, 425, 33);   // the alert's first text, 24 pt
+    const QRect mainCaption(10, 46, 204, 26); // 前回チェック時間, 18 pt
+    for (const double scale : {1.5, 2.0, 3.0}) {
+        QTest::addRow("alert text at %g×", scale) << scale << "form2" << alertText;
+        QTest::addRow("main window caption at %g×", scale) << scale << "form1" << mainCaption;
+    }
+}
+
+void LooksTest::boldAtEveryScale()
+{
+    QFETCH(double, scale);
+    QFETCH(QString, window);
+    QFETCH(QRect, label);
+    QTemporaryDir dir;
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(SCREENSHOTS_TOOL), {QStringLiteral(SAMPLE_DATA), dir.path()});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    const QImage shown(dir.filePath(window + ".png"));
+    QCOMPARE(shown.width(), qRound(grab(window).width() * scale));
+
+    // The bold text against its look at 1×.
+    const double atOne = darkShare(grab(window), label);
+    const double here = darkShare(shown, scaled(label, scale));
+    QVERIFY(atOne > 0.1);
+    QVERIFY2(here > 0.85 * atOne,
+             qPrintable(QStringLiteral("%1 at %2×, %3 at 1×").arg(here).arg(scale).arg(atOne)));
 }
 
 QTEST_GUILESS_MAIN(LooksTest)

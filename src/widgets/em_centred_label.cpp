@@ -3,10 +3,25 @@
 
 #include "widgets/em_centred_label.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 
 namespace korrivel::widgets {
+namespace {
+
+bool hasRealBold(const QFont &font)
+{
+    const QString family = QFontInfo(font).family();
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.begin(), styles.end(), [&](const QString &style) {
+        return QFontDatabase::weight(family, style) >= QFont::DemiBold;
+    });
+}
+
+} // namespace
 
 EmCentredLabel::EmCentredLabel(const QString &text, const LabelLook &look, QWidget *parent)
     : QLabel(text, parent), m_look(look)
@@ -41,6 +56,16 @@ void EmCentredLabel::paintEvent(QPaintEvent *)
         x += (area.width() - width) / 2;
     else if (alignment() & Qt::AlignRight)
         x = area.right() + 1 - width;
+    if (font().bold() && devicePixelRatioF() > 1 && !hasRealBold(font())) {
+        // A face without bold on a scaled screen: Qt's drawing of the text there loses its
+        // synthetic bold (seen at 2×, for 18 pt and 24 pt alike), the outline it makes of the
+        // text keeps it.
+        QPainterPath outline;
+        outline.addText(QPointF(x, baseline), font(), text());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outline, m_look.text);
+        return;
+    }
     painter.drawText(QPoint(x, baseline), text());
 }
 
