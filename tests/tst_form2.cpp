@@ -544,6 +544,7 @@ void Form2Test::longEditorTextGivesASmallMessageAtOnce()
     auto *box = alert->findChild<QMessageBox *>("launchFailure");
     QVERIFY(box);
     QVERIFY(QTest::qWaitForWindowExposed(box));
+    qInfo("message shown after %lld ms", qint64(clock.elapsed()));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     const QRect screen = box->screen()->availableGeometry();
     QVERIFY2(box->width() <= screen.width() && box->height() <= screen.height(),
