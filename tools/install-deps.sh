@@ -39,7 +39,14 @@ fi
 
 echo "Installing with apt-get: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-# apt's own estimate, before the install that asks nothing.
-"${as_root[@]}" apt-get install --assume-no --no-install-recommends "${missing[@]}" 2>/dev/null |
-    grep -E 'newly installed|^Need to get|^After this operation' || true
+# What apt will install, and the room its packages say they take, before the install that
+# asks nothing.
+mapfile -t all < <(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null |
+    sed -n 's/^Inst \([^ ]*\) .*/\1/p')
+kib=0
+if [ ${#all[@]} -gt 0 ]; then
+    while read -r size; do kib=$((kib + size)); done < <(apt-cache show --no-all-versions \
+        "${all[@]}" 2>/dev/null | sed -n 's/^Installed-Size: //p')
+fi
+echo "That is ${#all[@]} packages with what they need, about $((kib / 1024)) MiB once installed."
 "${as_root[@]}" "${install[@]}"
