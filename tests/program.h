@@ -19,6 +19,21 @@
 
 namespace korrivel::testing {
 
+// The control of root named name; ends the test run naming it when there is none, rather
+// than crashing on a null pointer with no word of which control was meant.
+template <typename T> T *child(const QObject *root, const QString &name)
+{
+    T *found = root ? root->findChild<T *>(name) : nullptr;
+    if (!found)
+        qFatal("no %s named %s in %s", T::staticMetaObject.className(), qPrintable(name),
+               root ? qPrintable(root->objectName()) : "(no window)");
+    return found;
+}
+template <typename T> T *child(const QObject *root, const char *name)
+{
+    return child<T>(root, QString::fromLatin1(name));
+}
+
 // Answers at once, inside the call, as a fast local disk does in effect.
 class ImmediateLengths final : public platform::LengthSource
 {
@@ -104,6 +119,7 @@ public:
     explicit Program(const QByteArray &dataTxt = QByteArray(),
                      std::unique_ptr<platform::LengthSource> lengths = nullptr)
     {
+        resetSharedRecords();
         if (!dataTxt.isNull() && !writeBytes(QString::fromLatin1(kSettingsFileName), dataTxt))
             qFatal("cannot write data.txt");
         start(std::move(lengths));
@@ -127,17 +143,12 @@ public:
     QString dir() const { return cwd.path(); }
     QString path(const QString &name) const { return cwd.filePath(name); }
 
-    QAction *command(const char *name) const
-    {
-        return form->findChild<QAction *>(QString::fromLatin1(name));
-    }
+    QAction *command(const char *name) const { return child<QAction>(form.get(), name); }
     void choose(const char *name) const { command(name)->trigger(); }
-    QString label(const char *name) const
-    {
-        return form->findChild<QLabel *>(QString::fromLatin1(name))->text();
-    }
-    bool ticking() const { return form->findChild<QTimer *>("Timer1")->isActive(); }
-    void ticks(int count) const
+    bool enabled(const char *name) const { return command(name)->isEnabled(); }
+    QString label(const char *name) const { return child<QLabel>(form.get(), name)->text(); }
+    bool ticking() const { return child<QTimer>(form.get(), "Timer1")->isActive(); }
+    void tick(int count) const
     {
         for (int i = 0; i < count; ++i)
             form->OnTick();

@@ -18,13 +18,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace korrivel::testing {
 
-// Makes a fresh temporary folder the current one for the life of the object, and empties the
-// program's two shared records.
+// Empties the program's two shared records, as a new run starts with them.
+inline void resetSharedRecords()
+{
+    Settings = {};
+    MonitorState = {};
+}
+
+// Makes a fresh temporary folder the current one for the life of the object.
 class TempCwd
 {
 public:
@@ -33,8 +40,6 @@ public:
         // No test can go on without its folder: stop the run rather than the constructor.
         if (!m_dir.isValid() || !QDir::setCurrent(m_dir.path()))
             qFatal("cannot make and enter a temporary folder");
-        Settings = {};
-        MonitorState = {};
     }
     ~TempCwd() { QDir::setCurrent(m_previous); }
     TempCwd(const TempCwd &) = delete;
@@ -63,11 +68,12 @@ inline QByteArray cp932(const QString &text)
     return bytes;
 }
 
-inline QByteArray readBytes(const QString &path)
+// The file's bytes; none when it cannot be opened.
+inline std::optional<QByteArray> readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
+        return std::nullopt;
     return file.readAll();
 }
 
@@ -76,14 +82,6 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
-}
-
-// Writes data.txt in the current folder as the program itself would.
-inline bool writeDataTxt(const StoredSettings &record)
-{
-    QByteArray bytes;
-    return formatSettings(record, &bytes).ok() &&
-           writeBytes(QString::fromLatin1(kSettingsFileName), bytes);
 }
 
 // Lowers the file-size limit for its life, so that writes past it fail with EFBIG as on a full
@@ -212,6 +210,12 @@ inline char *toString(const FileLength &length)
 }
 
 } // namespace korrivel::platform
+
+// Lets QCOMPARE print a file's bytes, or that it is missing.
+template <> inline char *QTest::toString(const std::optional<QByteArray> &bytes)
+{
+    return bytes ? QTest::toString(*bytes) : qstrdup("<missing>");
+}
 
 namespace korrivel {
 

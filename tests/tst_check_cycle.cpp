@@ -52,7 +52,7 @@ public:
         Form2 *a = alert();
         if (!a)
             return false;
-        a->findChild<QPushButton *>("Command2")->click();
+        child<QPushButton>(a, "Command2")->click();
         return !alert();
     }
 
@@ -73,6 +73,7 @@ class CheckCycleTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { resetSharedRecords(); } // each case starts as a new run
     void startShowsTimeCountAndInterval();
     void firstCheckComesOnTheSixtiethTick();
     void unchangedLengthOnlyMovesTheTime();
@@ -116,12 +117,12 @@ void CheckCycleTest::firstCheckComesOnTheSixtiethTick()
     Watch watch(1);
     QVERIFY(watch.resize(150));
     watch.clock.now = QTime(17, 45);
-    watch.ticks(59);
+    watch.tick(59);
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 59"));
     QVERIFY(!watch.alert());
     QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
 
-    watch.ticks(1);
+    watch.tick(1);
     QVERIFY(watch.alert());
     QVERIFY(!watch.ticking());
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 60")); // not refreshed by the check
@@ -131,7 +132,7 @@ void CheckCycleTest::firstCheckComesOnTheSixtiethTick()
     QCOMPARE(watch.form->commandState(), CommandState::Running);
 
     QVERIFY(watch.dismissAlert());
-    watch.ticks(1);
+    watch.tick(1);
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
 }
 
@@ -139,7 +140,7 @@ void CheckCycleTest::unchangedLengthOnlyMovesTheTime()
 {
     Watch watch(1);
     watch.clock.now = QTime(10, 0);
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert());
     QVERIFY(watch.ticking());
     QCOMPARE(watch.label("Label6"), QStringLiteral("10:00"));
@@ -150,15 +151,15 @@ void CheckCycleTest::changeRaisesTheAlertOnceAndChangeBackAgain()
 {
     Watch watch(1);
     QVERIFY(watch.resize(200));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
     QVERIFY(watch.dismissAlert());
 
-    watch.ticks(60); // still 200: the new length is the accepted one
+    watch.tick(60); // still 200: the new length is the accepted one
     QVERIFY(!watch.alert());
 
     QVERIFY(watch.resize(100));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
 }
 
@@ -166,7 +167,7 @@ void CheckCycleTest::sameLengthContentChangeRaisesNothing()
 {
     Watch watch(1);
     QVERIFY(watch.rewriteSameLength('z'));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert());
 }
 
@@ -182,14 +183,14 @@ void CheckCycleTest::intervalOfZeroOrLessNeverChecks()
     QFETCH(int, interval);
     Watch watch{qint16(interval)};
     QVERIFY(watch.resize(999));
-    watch.ticks(3 * 60 + 1);
+    watch.tick(3 * 60 + 1);
     QVERIFY(!watch.alert());
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 181"));
     QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
 
     // Left running for decades the count stops short of overflowing rather than wrapping.
     MonitorState.TickCount = std::numeric_limits<qint32>::max() - 1;
-    watch.ticks(3);
+    watch.tick(3);
     QCOMPARE(MonitorState.TickCount, std::numeric_limits<qint32>::max());
     QVERIFY(!watch.alert());
 }
@@ -197,15 +198,15 @@ void CheckCycleTest::intervalOfZeroOrLessNeverChecks()
 void CheckCycleTest::pauseAndRestartKeepTheCount()
 {
     Watch watch(1);
-    watch.ticks(40);
+    watch.tick(40);
     watch.choose("M2");
     QVERIFY(!watch.ticking());
     QVERIFY(watch.resize(101));
     watch.choose("M1");
     QVERIFY(watch.ticking());
-    watch.ticks(19);
+    watch.tick(19);
     QVERIFY(!watch.alert());
-    watch.ticks(1);
+    watch.tick(1);
     QVERIFY(watch.alert());
 }
 
@@ -227,7 +228,7 @@ void CheckCycleTest::lengthsBeyondSixteenBits()
     Watch watch(1, from);
     QCOMPARE(MonitorState.BaseLength, FileLength::of(from));
     QVERIFY(watch.resize(to));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(to));
 }
@@ -236,22 +237,22 @@ void CheckCycleTest::missingFileIsAStateOfItsOwn()
 {
     Watch watch(1, -1); // no file at Start
     QCOMPARE(MonitorState.BaseLength, FileLength::missing());
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert()); // still missing: nothing to report
 
     QVERIFY(watch.resize(0)); // appears, even empty
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(0));
     QVERIFY(watch.dismissAlert());
 
     QVERIFY(watch.remove()); // disappears
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::missing());
     QVERIFY(watch.dismissAlert());
 
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert());
 }
 
@@ -263,7 +264,7 @@ void CheckCycleTest::unmeasurableFileRaisesNothing()
     QVERIFY(QFile::rename(path, path + ".aside"));
     QVERIFY(QFile::link(path + ".loop", path));
     QVERIFY(QFile::link(path, path + ".loop"));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert());
     QVERIFY(watch.ticking());
     QCOMPARE(MonitorState.LastLength, FileLength::unmeasurable());
@@ -271,10 +272,10 @@ void CheckCycleTest::unmeasurableFileRaisesNothing()
 
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::rename(path + ".aside", path));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert()); // back as it was
     QVERIFY(watch.resize(101));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
 }
 
@@ -291,11 +292,11 @@ void CheckCycleTest::unmeasurableAtStartIsTakenFromTheFirstCheck()
     QCOMPARE(MonitorState.BaseLength, FileLength::unmeasurable());
     QVERIFY(QFile::remove(path));
     QVERIFY(watch.resize(7));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(!watch.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(7));
     QVERIFY(watch.resize(8));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
 }
 
@@ -303,15 +304,15 @@ void CheckCycleTest::dismissingResumesForAFullInterval()
 {
     Watch watch(1);
     QVERIFY(watch.resize(300));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(watch.alert());
     QVERIFY(watch.dismissAlert());
     QVERIFY(watch.ticking());
 
     QVERIFY(watch.resize(301));
-    watch.ticks(59);
+    watch.tick(59);
     QVERIFY(!watch.alert());
-    watch.ticks(1);
+    watch.tick(1);
     QVERIFY(watch.alert());
 }
 
@@ -319,7 +320,7 @@ void CheckCycleTest::closeBoxDoesNotResume()
 {
     Watch watch(1);
     QVERIFY(watch.resize(300));
-    watch.ticks(60);
+    watch.tick(60);
     Form2 *alert = watch.alert();
     QVERIFY(alert);
     alert->close();
@@ -338,7 +339,7 @@ void CheckCycleTest::longIntervalsWork()
     QCOMPARE(MonitorState.TargetTicks, 32767 * 60);
     QVERIFY(watch.resize(1));
     MonitorState.TickCount = 32767 * 60 - 1;
-    watch.ticks(1);
+    watch.tick(1);
     QVERIFY(watch.alert());
 }
 
@@ -373,12 +374,12 @@ void CheckCycleTest::slowCheckWaitsAtTheCheckTick()
     Watch &watch = slow.watch;
     watch.clock.now = QTime(10, 30);
     QVERIFY(watch.resize(size));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(slow.lengths->outstanding());
     QCOMPARE(slow.lengths->asked.size(), 2); // one stat at Start, one for the check
 
     // The seconds that pass meanwhile wait at the check tick.
-    watch.ticks(5);
+    watch.tick(5);
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 60"));
     QCOMPARE(MonitorState.TickCount, 60);
     QCOMPARE(watch.label("Label6"), QStringLiteral("09:05"));
@@ -392,7 +393,7 @@ void CheckCycleTest::slowCheckWaitsAtTheCheckTick()
     QCOMPARE(watch.label("Label6"), QStringLiteral("10:30"));
     QCOMPARE(MonitorState.BaseLength, FileLength::of(size));
     if (!alert) {
-        watch.ticks(1);
+        watch.tick(1);
         QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
     }
 }
@@ -402,7 +403,7 @@ void CheckCycleTest::pauseAndRestartDuringASlowCheck()
     SlowWatch slow;
     Watch &watch = slow.watch;
     QVERIFY(watch.resize(150));
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(slow.lengths->outstanding());
     watch.choose("M2");
     QCOMPARE(watch.form->commandState(), CommandState::Paused);
@@ -415,7 +416,7 @@ void CheckCycleTest::pauseAndRestartDuringASlowCheck()
 
     watch.choose("M1");
     QVERIFY(watch.ticking());
-    watch.ticks(1);
+    watch.tick(1);
     QCOMPARE(watch.label("Label8"), QStringLiteral(" 1"));
 }
 
@@ -431,7 +432,7 @@ void CheckCycleTest::okDuringASlowCheckTakesEffectAfterIt()
     program.choose("M4"); // the settings window, open while the watch runs
     program.choose("M5");
     lengths->answerNow();
-    program.ticks(60);
+    program.tick(60);
     QVERIFY(lengths->outstanding());
 
     Form3 *window = program.settingsWindow();
@@ -443,7 +444,7 @@ void CheckCycleTest::okDuringASlowCheckTakesEffectAfterIt()
     QCOMPARE(lengths->asked.last(), QStringLiteral("watched.log")); // the file of that tick
     QVERIFY(!program.alert());
 
-    program.ticks(60);
+    program.tick(60);
     QCOMPARE(lengths->asked.last(), QStringLiteral("other.log"));
     lengths->answerNow();
     QVERIFY(program.alert()); // 7 bytes against the 100 accepted
@@ -455,7 +456,7 @@ void CheckCycleTest::exitDuringAHungCheckEndsTheRun()
     Watch watch(1, 100, std::unique_ptr<HeldLengths>(lengths));
     lengths->answerNow();
     watch.form->show();
-    watch.ticks(60);
+    watch.tick(60);
     QVERIFY(lengths->outstanding()); // and it never will be answered
     QTimer::singleShot(0, watch.form.get(), [&] { watch.choose("M3"); });
     QTimer guard;

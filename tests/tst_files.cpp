@@ -118,6 +118,7 @@ class FilesTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { resetSharedRecords(); } // each case starts as a new run
     void measuring_data();
     void measuring();
     void unmeasurableIsNotMissing_data();
@@ -415,7 +416,7 @@ void FilesTest::killedSavesLeaveNothingForLong()
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        const QByteArray now = readBytes(cwd.filePath("data.txt"));
+        const std::optional<QByteArray> now = readBytes(cwd.filePath("data.txt"));
         QVERIFY2(now == oldBytes || now == newBytes, "data.txt torn by a kill");
         platform::removeSaveLeftovers("data.txt");
         QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
@@ -514,7 +515,7 @@ void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     save.start(command.takeFirst(), command);
     QVERIFY(save.waitForStarted());
     // strace writes a call's line as it enters it: the open has begun and is held.
-    QTRY_VERIFY(readBytes(trace).contains("data.txt\", O_RDWR"));
+    QTRY_VERIFY(readBytes(trace).value_or(QByteArray()).contains("data.txt\", O_RDWR"));
     const QString swap = cwd.filePath("swap");
     if (link)
         QCOMPARE(

@@ -27,22 +27,17 @@ using namespace korrivel::testing;
 
 namespace {
 
+// Which of the commands that change with the state are enabled.
 struct Enabled
 {
     bool settings, start, restart, pause;
+    friend bool operator==(const Enabled &, const Enabled &) = default;
 };
 
-Enabled enabledCommands(const Form1 &form)
+Enabled enabledCommands(const Program &program)
 {
-    const auto on = [&](const char *name) {
-        return form.findChild<QAction *>(QString::fromLatin1(name))->isEnabled();
-    };
-    return {on("M4"), on("M5"), on("M1"), on("M2")};
-}
-
-void trigger(Form1 &form, const char *name)
-{
-    form.findChild<QAction *>(QString::fromLatin1(name))->trigger();
+    return {program.enabled("M4"), program.enabled("M5"), program.enabled("M1"),
+            program.enabled("M2")};
 }
 
 } // namespace
@@ -71,17 +66,15 @@ private slots:
 void Form1Test::startUpReadsDataTxtAndShowsReady()
 {
     const Program program(QByteArray("\"/tmp/w.log\",\"gedit\",3,\"a\",\"b\",\"c\",\" -\"\r\n"));
-    const Form1 &form = *program.form;
 
     QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
     QCOMPARE(Settings.IntervalMinutes, qint16(3));
     QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
     for (const char *name : {"Label6", "Label7", "Label8"})
-        QVERIFY2(form.findChild<QLabel *>(name)->text().isEmpty(), name);
-    QVERIFY(!form.findChild<QTimer *>("Timer1")->isActive());
-    const Enabled e = enabledCommands(form);
-    QVERIFY(e.settings && e.start && !e.restart && !e.pause);
-    QVERIFY(form.findChild<QAction *>("M3")->isEnabled());
+        QVERIFY2(program.label(name).isEmpty(), name);
+    QVERIFY(!program.ticking());
+    QVERIFY(enabledCommands(program) == (Enabled{true, true, false, false}));
+    QVERIFY(program.enabled("M3"));
 }
 
 void Form1Test::startUpSaysWhyDataTxtCannotBeRead_data()
@@ -194,18 +187,17 @@ void Form1Test::commandStates()
     QFETCH(CommandState, state);
     QFETCH(bool, ticking);
     const Program program;
-    Form1 &form = *program.form;
     for (const QString &name : commands) {
-        auto *action = form.findChild<QAction *>(name);
+        QAction *action = child<QAction>(program.form.get(), name);
         QVERIFY2(action->isEnabled(), qPrintable(name + " is disabled"));
         action->trigger();
     }
-    QCOMPARE(form.commandState(), state);
-    QCOMPARE(form.findChild<QTimer *>("Timer1")->isActive(), ticking);
+    QCOMPARE(program.form->commandState(), state);
+    QCOMPARE(program.ticking(), ticking);
     if (ticking)
-        QCOMPARE(form.findChild<QTimer *>("Timer1")->interval(), 1000);
+        QCOMPARE(child<QTimer>(program.form.get(), "Timer1")->interval(), 1000);
 
-    const Enabled e = enabledCommands(form);
+    const Enabled e = enabledCommands(program);
     const Enabled expected[] = {
         {true, true, false, false},  // Ready
         {false, true, false, false}, // Configuring
@@ -217,19 +209,18 @@ void Form1Test::commandStates()
     QCOMPARE(e.start, x.start);
     QCOMPARE(e.restart, x.restart);
     QCOMPARE(e.pause, x.pause);
-    QVERIFY(form.findChild<QAction *>("D1")->isEnabled());
-    QVERIFY(form.findChild<QAction *>("M3")->isEnabled());
+    QVERIFY(program.enabled("D1"));
+    QVERIFY(program.enabled("M3"));
 }
 
 void Form1Test::blankItemDoesNothing()
 {
     const Program program;
-    Form1 &form = *program.form;
-    trigger(form, "D1");
-    QCOMPARE(form.commandState(), CommandState::Ready);
-    QVERIFY(!form.findChild<QTimer *>("Timer1")->isActive());
-    QVERIFY(!form.findChild<QWidget *>("Form3"));
-    QVERIFY(!form.findChild<QWidget *>("Form2"));
+    program.choose("D1");
+    QCOMPARE(program.form->commandState(), CommandState::Ready);
+    QVERIFY(!program.ticking());
+    QVERIFY(!program.settingsWindow());
+    QVERIFY(!program.alert());
 }
 
 void Form1Test::runEnds_data()
@@ -242,31 +233,29 @@ void Form1Test::runEnds_data()
 void Form1Test::runEnds()
 {
     QFETCH(bool, closeBox);
-    TempCwd cwd;
-    FakeClock clock;
+    Program program;
     QPointer<QWidget> settingsWindow;
     QPointer<QWidget> alert;
     {
-        RecordingNotifier notices;
-        RecordingLauncher launches;
-        Form1 form(clock, nullptr, std::make_unique<RecordingNotifier>(), launches);
+        Form1 &form = *program.form;
         form.show();
-        trigger(form, "M4");
-        settingsWindow = form.findChild<QWidget *>("Form3");
-        alert = ShowAlert(&form, [] {}, {launches, notices});
+        program.choose("M4");
+        settingsWindow = program.settingsWindow();
+        alert = ShowAlert(&form, [] {}, {program.launches, *program.notices});
         QVERIFY(settingsWindow && alert);
 
         QTimer::singleShot(0, &form, [&] {
             if (closeBox)
                 form.close();
             else
-                trigger(form, "M3");
+                program.choose("M3");
         });
         QTimer guard;
         guard.setSingleShot(true);
         connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
         guard.start(10000);
         QCOMPARE(QCoreApplication::exec(), 0);
+        program.form.reset();
     }
     // The other windows go with the main window.
     QVERIFY(!settingsWindow);
@@ -280,11 +269,11 @@ void Form1Test::messagesLeaveTheMainWindowUsable()
     Form1 &form = *program.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    trigger(form, "M4");
-    auto *settingsWindow = form.findChild<QWidget *>("Form3");
+    program.choose("M4");
+    QWidget *settingsWindow = program.settingsWindow();
     QVERIFY(settingsWindow);
-    settingsWindow->findChild<QLineEdit *>("Text2")->setText(QStringLiteral("99999"));
-    settingsWindow->findChild<QPushButton *>("Command1")->click(); // refused: out of range
+    child<QLineEdit>(settingsWindow, "Text2")->setText(QStringLiteral("99999"));
+    child<QPushButton>(settingsWindow, "Command1")->click(); // refused: out of range
     auto *message = settingsWindow->findChild<QMessageBox *>("refusal");
     QVERIFY(message);
     QTRY_VERIFY(message->isVisible());

@@ -73,7 +73,7 @@ public:
         choose("M5");
         if (!writeBytes(Settings.CheckFile, "amore"))
             return nullptr;
-        ticks(60);
+        tick(60);
         return alert();
     }
 
@@ -111,10 +111,10 @@ void elapsePause(Form2 *alert)
 
 QStringList calls(const QString &dir)
 {
-    const QByteArray bytes = readBytes(dir + "/calls.txt");
-    if (bytes == "<missing>")
+    const std::optional<QByteArray> bytes = readBytes(dir + "/calls.txt");
+    if (!bytes)
         return {};
-    return QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(*bytes).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -223,7 +223,7 @@ void Form2Test::showingAgainKeepsTheTexts()
     fixture.choose("M1");
     QVERIFY(fixture.ticking());
     QVERIFY(writeBytes(Settings.CheckFile, "different length"));
-    fixture.ticks(60);
+    fixture.tick(60);
     QCOMPARE(fixture.form->findChildren<Form2 *>().size(), 1);
     QCOMPARE(fixture.form->findChild<Form2 *>(), alert);
     QCOMPARE(alert->findChild<QLabel *>("Label1")->text(), QStringLiteral("ログが更新されました"));
@@ -500,7 +500,7 @@ void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
     fixture.choose("M1");
     QVERIFY(writeBytes(Settings.CheckFile, "another length"));
     QApplication::setActiveWindow(nullptr);
-    fixture.ticks(60);
+    fixture.tick(60);
     QCOMPARE(notices.shown.size(), 2);
     QCOMPARE(notices.shown[1].body, notices.shown[0].body);
 
@@ -516,7 +516,7 @@ void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
     fixture.choose("M1");
     QVERIFY(writeBytes(Settings.CheckFile, "a third length!"));
     QApplication::setActiveWindow(nullptr);
-    fixture.ticks(60);
+    fixture.tick(60);
     QVERIFY(notices.up);
     fixture.alert()->close();
     QVERIFY(!notices.up);

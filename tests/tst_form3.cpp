@@ -40,10 +40,10 @@ public:
         window = settingsWindow();
     }
 
-    QLineEdit *text(const char *name) const { return window->findChild<QLineEdit *>(name); }
-    QRadioButton *option(const char *name) const { return window->findChild<QRadioButton *>(name); }
-    void ok() const { window->findChild<QPushButton *>("Command1")->click(); }
-    void cancel() const { window->findChild<QPushButton *>("Command2")->click(); }
+    QLineEdit *text(const char *name) const { return child<QLineEdit>(window, name); }
+    QRadioButton *option(const char *name) const { return child<QRadioButton>(window, name); }
+    void ok() const { child<QPushButton>(window, "Command1")->click(); }
+    void cancel() const { child<QPushButton>(window, "Command2")->click(); }
     QString label7() const { return label("Label7"); }
     bool open() const { return window && window->isVisible(); }
 
@@ -189,7 +189,7 @@ void Form3Test::okAfterStartComparesAgainstTheOldLength()
     f.text("Text2")->setText(QStringLiteral("30"));
     f.ok();
     QCOMPARE(MonitorState.TargetTicks, 60); // set at Start, kept
-    f.ticks(60);
+    f.tick(60);
     QVERIFY(f.alert());
     QCOMPARE(MonitorState.BaseLength, FileLength::of(20));
 }
@@ -288,7 +288,7 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
     message->accept();
     f.ok();
     QVERIFY(!f.open());
-    QVERIFY(readBytes("data.txt").startsWith("\"/tmp/other.log\""));
+    QVERIFY(readBytes("data.txt").value_or(QByteArray()).startsWith("\"/tmp/other.log\""));
     QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/other.log"));
 }
 
@@ -355,7 +355,7 @@ void Form3Test::optionIsMarkedHoweverItIsMarked()
     QVERIFY(solidus->isChecked());
     QCOMPARE(Settings.Separator, QStringLiteral(" /"));
     f.ok();
-    QVERIFY(readBytes("data.txt").endsWith(",\" /\"\r\n"));
+    QVERIFY(readBytes("data.txt").value_or(QByteArray()).endsWith(",\" /\"\r\n"));
 }
 
 void Form3Test::unreadableDataTxtIsNeverOverwritten()
@@ -409,7 +409,7 @@ void Form3Test::changeByAnotherProgramIsNotSilentlyUndone()
     // Said once: the next ＯＫ writes over it.
     f.ok();
     QVERIFY(!f.open());
-    QVERIFY(readBytes("data.txt").startsWith("\"/tmp/mine.log\""));
+    QVERIFY(readBytes("data.txt").value_or(QByteArray()).startsWith("\"/tmp/mine.log\""));
 }
 
 void Form3Test::focusAndTabOrder()

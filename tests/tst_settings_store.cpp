@@ -23,6 +23,7 @@ class SettingsStoreTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { resetSharedRecords(); } // each case starts as a new run
     void missingFileGivesDefaultsAndCreatesNothing();
     void saveThenLoadGivesTheSameRecord();
     void extraLinesDisappearAtTheNextSave();

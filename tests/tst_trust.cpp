@@ -86,6 +86,7 @@ class TrustTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void init() { resetSharedRecords(); } // each case starts as a new run
     void whoseFileMayChooseAProgram_data();
     void whoseFileMayChooseAProgram();
     void anotherUsersFileForAnUnprivilegedUser();
