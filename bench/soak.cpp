@@ -9,9 +9,9 @@
 #include "check_driver.h"
 #include "monitor/form1.h"
 #include "monitor/monitor_state.h"
-#include "resources/look.h"
 #include "settings/settings.h"
 #include "settings_window/form3.h"
+#include "widgets/application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,8 +111,7 @@ int main(int argc, char *argv[])
     // The offscreen platform says for each alert that it cannot raise windows.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
-    look::registerFontSubstitutes();
-    look::registerPalettes();
+    widgets::bootstrapApplication();
     // data.txt is saved 10 000 times: in memory where the machine has it.
     QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
                           ? QStringLiteral("/dev/shm/korrivel-soak-XXXXXX")

@@ -4,8 +4,8 @@
 // What a screen reader is told: names, relations and roles of the windows' controls, the
 // alert's announcement, and the keyboard's way along the menu bar.
 #include "program.h"
-#include "resources/look.h"
 #include "widgets/accessibility.h"
+#include "widgets/application.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -28,12 +28,7 @@ class AccessibilityTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        look::registerFontSubstitutes();
-        look::registerPalettes();
-        widgets::installAccessibility();
-    }
+    void initTestCase() { widgets::bootstrapApplication(); }
     void textBoxesAreNamedByTheirCaptions_data();
     void textBoxesAreNamedByTheirCaptions();
     void windowsHaveWindowRoles();

@@ -5,6 +5,7 @@
 // fixed colours must keep a fixed dark text colour, never the theme's light one.
 #include "program.h"
 #include "resources/look.h"
+#include "widgets/application.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -80,8 +81,7 @@ void DarkThemeTest::initTestCase()
         dark.setColor(group, QPalette::ButtonText, Qt::white);
     }
     QApplication::setPalette(dark);
-    look::registerFontSubstitutes();
-    look::registerPalettes();
+    widgets::bootstrapApplication();
 }
 
 void DarkThemeTest::textOnFixedColoursStaysDark_data()

@@ -5,8 +5,8 @@
 #include "alert/form2.h"
 #include "monitor/form1.h"
 #include "program.h"
-#include "resources/look.h"
 #include "settings_window/form3.h"
+#include "widgets/application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,11 +46,7 @@ class Form1Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        look::registerFontSubstitutes();
-        look::registerPalettes();
-    }
+    void initTestCase() { widgets::bootstrapApplication(); }
     void startUpReadsDataTxtAndShowsReady();
     void startUpSaysWhyDataTxtCannotBeRead_data();
     void startUpSaysWhyDataTxtCannotBeRead();

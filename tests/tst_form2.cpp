@@ -5,7 +5,7 @@
 #include "alert/form2.h"
 #include "monitor/form1.h"
 #include "program.h"
-#include "resources/look.h"
+#include "widgets/application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,11 +123,7 @@ class Form2Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        look::registerFontSubstitutes();
-        look::registerPalettes();
-    }
+    void initTestCase() { widgets::bootstrapApplication(); }
     void showsTheTextsBetweenStars();
     void focusAndKeys();
     void showingAgainKeepsTheTexts();

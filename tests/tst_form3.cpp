@@ -4,8 +4,8 @@
 // The settings window: filling, the option buttons, ＯＫ and キャンセル, and the refusals.
 #include "monitor/form1.h"
 #include "program.h"
-#include "resources/look.h"
 #include "settings_window/form3.h"
+#include "widgets/application.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -56,11 +56,7 @@ class Form3Test : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        look::registerFontSubstitutes();
-        look::registerPalettes();
-    }
+    void initTestCase() { widgets::bootstrapApplication(); }
     void opensFilledFromSettings();
     void okSavesTheEditedSettings();
     void okWithoutTouchingTheOptionsKeepsTheSeparator();

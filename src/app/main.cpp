@@ -3,9 +3,7 @@
 
 #include "monitor/form1.h"
 #include "platform/folders.h"
-#include "platform/notifier.h"
-#include "resources/look.h"
-#include "widgets/accessibility.h"
+#include "widgets/application.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -85,12 +83,8 @@ int main(int argc, char *argv[])
         g_previousHandler(message.type, context, message.text);
     }
     g_heldMessages.clear();
-    // The Wayland app id and the X11 hints that shells match to the menu entry's name and icon.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(korrivel::platform::kDesktopEntry));
 
-    korrivel::look::registerFontSubstitutes();
-    korrivel::look::registerPalettes();
-    korrivel::widgets::installAccessibility();
+    korrivel::widgets::bootstrapApplication();
     korrivel::Form1 form;
     form.show();
     return QApplication::exec();

@@ -6,8 +6,8 @@
 #include "alert/form2.h"
 #include "monitor/form1.h"
 #include "monitor/monitor_state.h"
-#include "resources/look.h"
 #include "settings/settings.h"
+#include "widgets/application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,8 +57,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: screenshots SAMPLE_DATA_TXT OUT_DIR\n");
         return 2;
     }
-    look::registerFontSubstitutes();
-    look::registerPalettes();
+    widgets::bootstrapApplication();
     const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QTemporaryDir cwd;
     if (!QFile::copy(QString::fromLocal8Bit(argv[1]), cwd.filePath("data.txt")) ||

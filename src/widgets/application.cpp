@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
+#include "widgets/application.h"
+
+#include "platform/notifier.h"
+#include "resources/look.h"
+#include "widgets/accessibility.h"
+
+#include <QGuiApplication>
+
+namespace korrivel::widgets {
+
+void bootstrapApplication()
+{
+    look::registerFontSubstitutes();
+    look::registerPalettes();
+    installAccessibility();
+    // The Wayland app id and the X11 hints that shells match to the menu entry's name and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::kDesktopEntry));
+}
+
+} // namespace korrivel::widgets
