@@ -2,6 +2,7 @@
 // Copyright (c) 2026 The Korrivel developers
 //
 // The file operations of the platform layer on real files, hostile ones included.
+#include "platform/error_text.h"
 #include "platform/files.h"
 #include "test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include "alert/form2.h"
 #include "monitor/monitor_state.h"
-#include "platform/files.h"
+#include "platform/file_length.h"
 #include "resources/app_icon.h"
 #include "resources/look.h"
 #include "settings/settings.h"

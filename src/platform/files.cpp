@@ -3,6 +3,8 @@
 
 #include "platform/files.h"
 
+#include "platform/error_text.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,29 +29,6 @@ constexpr int kMaxLinkHops = 40; // as the kernel's own limit
 QByteArray encodedPath(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("フォルダーです");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("名前付きパイプ（FIFO）です");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("ソケットです");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("デバイスです");
-    return QStringLiteral("特殊なファイルです");
-}
-
-QString notRegular(mode_t mode)
-{
-    return QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(mode));
 }
 
 class FileDescriptor
@@ -156,16 +134,6 @@ QByteArray folderOf(const QByteArray &path)
 QByteArray nameOf(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
-}
-
-QString userName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("ID %1").arg(uid);
 }
 
 // The kernel's rule for links in a sticky folder that everyone may write (fs.protected_symlinks),
@@ -378,20 +346,6 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
 
 } // namespace
 
-FileLength measureFile(const QString &path)
-{
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return FileLength::missing();
-    struct stat info
-    {
-    };
-    if (::stat(encodedPath(path).constData(), &info) == 0)
-        return FileLength::of(qint64(info.st_size));
-    if (errno == ENOENT || errno == ENOTDIR)
-        return FileLength::missing();
-    return FileLength::unmeasurable();
-}
-
 FileStamp stampOf(const QString &path)
 {
     struct stat info
@@ -405,36 +359,6 @@ FileStamp stampOf(const QString &path)
             qint64(info.st_size),
             qint64(info.st_mtim.tv_sec),
             qint64(info.st_mtim.tv_nsec)};
-}
-
-QString describeError(int error)
-{
-    static const struct
-    {
-        int error;
-        const char16_t *reason;
-    } reasons[] = {
-        {ENOSPC, u"ディスクの空きが足りません"},
-        {EDQUOT, u"ディスクの空きが足りません"},
-        {EFBIG, u"ディスクの空きが足りません"},
-        {EACCES, u"アクセスする権限がありません"},
-        {EPERM, u"アクセスする権限がありません"},
-        {ENOENT, u"ファイルまたはフォルダーがありません"},
-        {ENOTDIR, u"ファイルまたはフォルダーがありません"},
-        {EROFS, u"読み取り専用のファイルシステムです"},
-        {EISDIR, u"フォルダーです"},
-        {ELOOP, u"シンボリックリンクが循環しています"},
-        {ENAMETOOLONG, u"名前が長すぎます"},
-        {EIO, u"入出力エラーが起きました"},
-        {ETXTBSY, u"ほかのプログラムが使用中です"},
-        {EBUSY, u"ほかのプログラムが使用中です"},
-    };
-    const char16_t *reason = u"エラーが起きました";
-    for (const auto &entry : reasons) {
-        if (entry.error == error)
-            reason = entry.reason;
-    }
-    return QStringLiteral("%1（%2）").arg(QString::fromUtf16(reason), systemText(error));
 }
 
 FileContents readRegularFile(const QString &path, qint64 maxBytes)

@@ -3,7 +3,7 @@
 
 #include "platform/folders.h"
 
-#include "platform/files.h"
+#include "platform/error_text.h"
 
 #include <QDir>
 #include <cerrno>

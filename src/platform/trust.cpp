@@ -3,6 +3,8 @@
 
 #include "platform/trust.h"
 
+#include "platform/error_text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <grp.h>
@@ -13,16 +15,6 @@
 
 namespace korrivel::platform {
 namespace {
-
-QString userName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QStringLiteral("ID %1").arg(uid);
-}
 
 // The user's private group: their primary group, named as they are, with no other members.
 bool isPrivateGroupOf(gid_t gid, uid_t uid)
