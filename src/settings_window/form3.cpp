@@ -31,7 +31,7 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     createRows();
     createOptions();
     createButtons();
-    setTabOrder();
+    setFocusOrder();
     Text1->setFocus();
 
     resize(look::twipsSize(8055, 5700));
@@ -40,41 +40,35 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     Load();
 }
 
+std::span<const Form3::FieldRow> Form3::fieldRows()
+{
+    static const FieldRow rows[] = {
+        {SettingsField::CheckFile, &StoredSettings::CheckFile, &Form3::Label1, "Label1",
+         u"チェックファイル", &Form3::Text1, "Text1", 120, 5175, Qt::AlignLeft},
+        {SettingsField::IntervalMinutes, nullptr, &Form3::Label2, "Label2", u"チェック間隔",
+         &Form3::Text2, "Text2", 2400, 1575, Qt::AlignRight},
+        {SettingsField::Editor, &StoredSettings::Editor, &Form3::Label4, "Label4",
+         u"使用するエディタ", &Form3::Text3, "Text3", 720, 5175, Qt::AlignLeft},
+        {SettingsField::DisplayText1, &StoredSettings::DisplayText1, &Form3::Label5, "Label5",
+         u"表示文字列（１）", &Form3::Text4, "Text4", 3000, 5175, Qt::AlignLeft},
+        {SettingsField::DisplayText2, &StoredSettings::DisplayText2, &Form3::Label6, "Label6",
+         u"表示文字列（２）", &Form3::Text5, "Text5", 3600, 5175, Qt::AlignLeft},
+        {SettingsField::DisplayText3, &StoredSettings::DisplayText3, &Form3::Label7, "Label7",
+         u"表示文字列（３）", &Form3::Text6, "Text6", 4200, 5175, Qt::AlignLeft},
+    };
+    return rows;
+}
+
 void Form3::createRows()
 {
     const QFont captionFont = look::minchoFont(look::kMincho, 14.25, true);
     const QFont textFont = look::minchoFont(look::kMincho, 14.25, false);
     const widgets::LabelLook caption{
         .alignment = Qt::AlignHCenter, .border = true, .background = look::kYellow};
-    // Each caption label beside its text box, top to bottom.
-    const struct
-    {
-        int top;
-        QLabel *Form3::*label;
-        const char *labelName;
-        QString text;
-        QLineEdit *Form3::*box;
-        const char *boxName;
-        int boxWidth;
-        Qt::Alignment alignment;
-    } rows[] = {
-        {120, &Form3::Label1, "Label1", QStringLiteral("チェックファイル"), &Form3::Text1, "Text1",
-         5175, Qt::AlignLeft},
-        {720, &Form3::Label4, "Label4", QStringLiteral("使用するエディタ"), &Form3::Text3, "Text3",
-         5175, Qt::AlignLeft},
-        {2400, &Form3::Label2, "Label2", QStringLiteral("チェック間隔"), &Form3::Text2, "Text2",
-         1575, Qt::AlignRight},
-        {3000, &Form3::Label5, "Label5", QStringLiteral("表示文字列（１）"), &Form3::Text4, "Text4",
-         5175, Qt::AlignLeft},
-        {3600, &Form3::Label6, "Label6", QStringLiteral("表示文字列（２）"), &Form3::Text5, "Text5",
-         5175, Qt::AlignLeft},
-        {4200, &Form3::Label7, "Label7", QStringLiteral("表示文字列（３）"), &Form3::Text6, "Text6",
-         5175, Qt::AlignLeft},
-    };
-    for (const auto &row : rows) {
+    for (const FieldRow &row : fieldRows()) {
         auto *label = widgets::place<widgets::EmCentredLabel>(
-            this, row.labelName, look::twipsRect(120, row.top, 2535, 375), captionFont, row.text,
-            caption);
+            this, row.labelName, look::twipsRect(120, row.top, 2535, 375), captionFont,
+            QString::fromUtf16(row.caption), caption);
         auto *box = widgets::place<QLineEdit>(
             this, row.boxName, look::twipsRect(2760, row.top, row.boxWidth, 420), textFont);
         box->setAlignment(row.alignment | Qt::AlignVCenter);
@@ -146,7 +140,7 @@ void Form3::createButtons()
     connect(Command2, &QPushButton::clicked, this, &Form3::Command2_Click);
 }
 
-void Form3::setTabOrder()
+void Form3::setFocusOrder()
 {
     QWidget *const order[] = {Text1,   Text2,   Text3,   Text4,    Text5,   Text6,
                               Option1, Option2, Option3, Command1, Command2};
@@ -156,12 +150,10 @@ void Form3::setTabOrder()
 
 void Form3::Load()
 {
-    Text1->setText(Settings.CheckFile);
-    Text2->setText(QString::number(Settings.IntervalMinutes));
-    Text3->setText(Settings.Editor);
-    Text4->setText(Settings.DisplayText1);
-    Text5->setText(Settings.DisplayText2);
-    Text6->setText(Settings.DisplayText3);
+    for (const FieldRow &row : fieldRows()) {
+        (this->*row.box)
+            ->setText(row.text ? Settings.*row.text : QString::number(Settings.IntervalMinutes));
+    }
 }
 
 void Form3::Command1_Click()
@@ -176,12 +168,11 @@ void Form3::Command1_Click()
         return;
     }
     StoredSettings edited = Settings;
-    edited.CheckFile = Text1->text();
-    edited.Editor = Text3->text();
     edited.IntervalMinutes = *interval;
-    edited.DisplayText1 = Text4->text();
-    edited.DisplayText2 = Text5->text();
-    edited.DisplayText3 = Text6->text();
+    for (const FieldRow &row : fieldRows()) {
+        if (row.text)
+            edited.*row.text = (this->*row.box)->text();
+    }
     QByteArray bytes;
     SettingsField failing{};
     if (Status storable = formatSettings(edited, &bytes, &failing); !storable) {
@@ -201,36 +192,27 @@ void Form3::Command1_Click()
         return;
     }
 
+    // Taken in this order: the interval, the watched file, the editor, the command built from
+    // them, then the three texts (the rows keep the texts in that order).
     m_intervalLabel->setText(Text2->text());
     Settings.IntervalMinutes = *interval;
-    Settings.CheckFile = Text1->text();
-    Settings.Editor = Text3->text();
-    ComposeEditorCommand();
-    Settings.DisplayText1 = Text4->text();
-    Settings.DisplayText2 = Text5->text();
-    Settings.DisplayText3 = Text6->text();
+    for (const FieldRow &row : fieldRows()) {
+        if (!row.text)
+            continue;
+        Settings.*row.text = edited.*row.text;
+        if (row.field == SettingsField::Editor)
+            ComposeEditorCommand();
+    }
     close();
 }
 
 QString Form3::captionOf(SettingsField field) const
 {
-    switch (field) {
-    case SettingsField::CheckFile:
-        return Label1->text();
-    case SettingsField::Editor:
-        return Label4->text();
-    case SettingsField::IntervalMinutes:
-        return Label2->text();
-    case SettingsField::DisplayText1:
-        return Label5->text();
-    case SettingsField::DisplayText2:
-        return Label6->text();
-    case SettingsField::DisplayText3:
-        return Label7->text();
-    case SettingsField::Separator:
-        return Frame1->title();
+    for (const FieldRow &row : fieldRows()) {
+        if (row.field == field)
+            return (this->*row.label)->text();
     }
-    return {};
+    return Frame1->title(); // the separator, which the option buttons set
 }
 
 void Form3::Command2_Click()

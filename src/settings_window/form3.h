@@ -6,6 +6,8 @@
 #include "settings/settings.h"
 #include "widgets/solid_window.h"
 
+#include <span>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,10 +25,28 @@ public:
     Form3(QWidget *owner, QLabel *intervalLabel);
 
 private:
+    // One row of the window for each field that a text box edits: the box, its caption and
+    // where the field is kept. Load, ＯＫ and the refusals all go by it.
+    struct FieldRow
+    {
+        SettingsField field;
+        QString StoredSettings::*text; // null for the interval, which is a number
+        QLabel *Form3::*label;
+        const char *labelName;
+        const char16_t *caption;
+        QLineEdit *Form3::*box;
+        const char *boxName;
+        int top;      // twips
+        int boxWidth; // twips
+        Qt::Alignment alignment;
+    };
+    // In the order Load fills the boxes: Text1, Text2, Text3, Text4, Text5, Text6.
+    static std::span<const FieldRow> fieldRows();
+
     void createRows();
     void createOptions();
     void createButtons();
-    void setTabOrder();
+    void setFocusOrder();
     void Load();
     void Command1_Click(); // ＯＫ
     void Command2_Click(); // キャンセル
