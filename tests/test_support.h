@@ -123,25 +123,23 @@ private:
     void (*m_previous)(int);
 };
 
-// Gives a path other permissions for its life, and the owner's full ones back at the end, so
-// that a temporary folder can always be removed.
-class Permissions
+// Gives a path other permissions for its life, then the ones it had.
+class PermissionRestorer
 {
 public:
-    Permissions(QString path, QFile::Permissions permissions) : m_path(std::move(path))
+    PermissionRestorer(QString path, QFile::Permissions permissions)
+        : m_path(std::move(path)), m_found(QFile::permissions(m_path))
     {
         m_ok = QFile::setPermissions(m_path, permissions);
     }
-    ~Permissions()
-    {
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    Permissions(const Permissions &) = delete;
-    Permissions &operator=(const Permissions &) = delete;
+    ~PermissionRestorer() { QFile::setPermissions(m_path, m_found); }
+    PermissionRestorer(const PermissionRestorer &) = delete;
+    PermissionRestorer &operator=(const PermissionRestorer &) = delete;
     bool ok() const { return m_ok; }
 
 private:
     QString m_path;
+    QFile::Permissions m_found;
     bool m_ok = false;
 };
 

@@ -206,7 +206,7 @@ void FilesTest::unmeasurableIsNotMissing()
     if (probe.isEmpty())
         QSKIP("root without setpriv");
     QCOMPARE(run(probe).output, QStringLiteral("present 5\n"));
-    const Permissions closed(cwd.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner);
+    const PermissionRestorer closed(cwd.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(closed.ok());
     QCOMPARE(run(probe).output, QStringLiteral("unmeasurable\n"));
 }
@@ -366,8 +366,8 @@ void FilesTest::writesInPlaceWhenTheFolderIsNotWritable()
     if (command.isEmpty())
         QSKIP("root without setpriv");
     {
-        const Permissions readOnlyFolder(cwd.path(), QFile::ReadOwner | QFile::ExeOwner |
-                                                         QFile::ReadOther | QFile::ExeOther);
+        const PermissionRestorer readOnlyFolder(cwd.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                                QFile::ReadOther | QFile::ExeOther);
         const Outcome saved = run(command);
         QVERIFY2(saved.exitCode == 0, qPrintable(saved.output));
     }
@@ -608,10 +608,10 @@ void FilesTest::readingStopsAtTheLimitAndSaysSo()
     platform::FileContents contents = platform::readRegularFile("big", 10);
     QCOMPARE(contents.outcome, platform::FileContents::Outcome::Read);
     QCOMPARE(contents.bytes, QByteArray(10, 'x'));
-    QVERIFY(contents.cut);
+    QVERIFY(contents.truncated);
     contents = platform::readRegularFile("big", 100000);
     QCOMPARE(contents.bytes.size(), 100000);
-    QVERIFY(!contents.cut);
+    QVERIFY(!contents.truncated);
     QCOMPARE(platform::readRegularFile("missing", 10).outcome,
              platform::FileContents::Outcome::Missing);
 }

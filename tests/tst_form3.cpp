@@ -263,8 +263,8 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
     {
         const SignalDisposition defaultAction(SIGXFSZ, SIG_DFL);
         const FileSizeLimit limit(fullDisk ? 8 : RLIM_INFINITY);
-        const Permissions readOnly("data.txt", fullDisk ? QFile::ReadOwner | QFile::WriteOwner
-                                                        : QFile::ReadOwner);
+        const PermissionRestorer readOnly(
+            "data.txt", fullDisk ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
         QVERIFY(limit.ok() && readOnly.ok());
         f.ok();
     }
@@ -296,7 +296,7 @@ void Form3Test::failedSaveThenCancelLeavesTheRunAsItWas()
     f.text("Text3")->setText(QStringLiteral("kate"));
     f.text("Text2")->setText(QStringLiteral("9"));
     {
-        const Permissions readOnly("data.txt", QFile::ReadOwner);
+        const PermissionRestorer readOnly("data.txt", QFile::ReadOwner);
         QVERIFY(readOnly.ok());
         f.ok();
     }

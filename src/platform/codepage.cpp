@@ -240,9 +240,4 @@ bool isUtf8Text(QByteArrayView bytes)
     return notKatakana;
 }
 
-QString decodeUtf8(QByteArrayView bytes)
-{
-    return QString::fromUtf8(bytes);
-}
-
 } // namespace korrivel::platform

@@ -28,6 +28,4 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar = nullptr
 // second byte is below A1). Where the bytes could be either, the format's own code page wins.
 bool isUtf8Text(QByteArrayView bytes);
 
-QString decodeUtf8(QByteArrayView bytes);
-
 } // namespace korrivel::platform

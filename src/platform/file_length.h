@@ -27,7 +27,6 @@ public:
     static constexpr FileLength unmeasurable() { return FileLength(Kind::Unmeasurable, 0); }
 
     constexpr Kind kind() const { return m_kind; }
-    constexpr bool isPresent() const { return m_kind == Kind::Present; }
     constexpr bool isMeasured() const { return m_kind != Kind::Unmeasurable; }
     constexpr qint64 bytes() const { return m_bytes; }
 

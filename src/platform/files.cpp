@@ -99,10 +99,10 @@ int writeAll(int fd, const QByteArray &bytes, off_t offset)
     return 0;
 }
 
-int readAll(int fd, qint64 maxBytes, QByteArray *out, bool *cut)
+int readAll(int fd, qint64 maxBytes, QByteArray *out, bool *truncated)
 {
     out->clear();
-    *cut = false;
+    *truncated = false;
     char buffer[65536];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -116,7 +116,7 @@ int readAll(int fd, qint64 maxBytes, QByteArray *out, bool *cut)
         const qint64 room = maxBytes - out->size();
         if (n > room) {
             out->append(buffer, qsizetype(room));
-            *cut = true;
+            *truncated = true;
             return 0;
         }
         out->append(buffer, n);
@@ -308,8 +308,8 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
         return Status::failure(swapped);
 
     QByteArray old;
-    bool cut = false;
-    if (const int error = readAll(fd.get(), std::numeric_limits<qint64>::max(), &old, &cut))
+    bool truncated = false;
+    if (const int error = readAll(fd.get(), std::numeric_limits<qint64>::max(), &old, &truncated))
         return Status::failure(describeError(error));
 
     // New bytes over the old ones first: restoring them then needs no room the file did not have.
@@ -364,13 +364,17 @@ FileStamp stampOf(const QString &path)
 FileContents readRegularFile(const QString &path, qint64 maxBytes)
 {
     FileContents contents;
-    const auto failed = [&](int error, QString reason) {
-        contents.outcome = error == ENOENT || error == ENOTDIR ? FileContents::Outcome::Missing
-                                                               : FileContents::Outcome::Unreadable;
+    const auto unreadable = [&](QString reason) {
+        contents.outcome = FileContents::Outcome::Unreadable;
         contents.reason = std::move(reason);
         return contents;
     };
-    const auto failedWith = [&](int error) { return failed(error, describeError(error)); };
+    const auto failedWith = [&](int error) {
+        unreadable(describeError(error));
+        if (error == ENOENT || error == ENOTDIR)
+            contents.outcome = FileContents::Outcome::Missing;
+        return contents;
+    };
     const QByteArray name = encodedPath(path);
     struct stat info
     {
@@ -379,7 +383,7 @@ FileContents readRegularFile(const QString &path, qint64 maxBytes)
     if (::stat(name.constData(), &info) != 0)
         return failedWith(errno);
     if (!S_ISREG(info.st_mode))
-        return failed(0, notRegular(info.st_mode));
+        return unreadable(notRegular(info.st_mode));
 
     FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid())
@@ -387,8 +391,8 @@ FileContents readRegularFile(const QString &path, qint64 maxBytes)
     if (::fstat(fd.get(), &info) != 0)
         return failedWith(errno);
     if (!S_ISREG(info.st_mode))
-        return failed(0, notRegular(info.st_mode));
-    if (const int error = readAll(fd.get(), maxBytes, &contents.bytes, &contents.cut))
+        return unreadable(notRegular(info.st_mode));
+    if (const int error = readAll(fd.get(), maxBytes, &contents.bytes, &contents.truncated))
         return failedWith(error);
     contents.outcome = FileContents::Outcome::Read;
     return contents;

@@ -21,8 +21,8 @@ struct FileContents
     };
     Outcome outcome = Outcome::Missing;
     QByteArray bytes;
-    bool cut = false; // the file is longer than the bytes read
-    QString reason;   // why it could not be read
+    bool truncated = false; // the file is longer than the bytes read
+    QString reason;         // why it could not be read
 };
 
 // What one stat of a file (links followed) tells of which file it is and of its last change:

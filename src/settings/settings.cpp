@@ -49,7 +49,7 @@ Status LoadSettings()
     case platform::FileContents::Outcome::Read: {
         bool complete = false;
         StoredSettings read = parseSettings(contents.bytes, &complete);
-        if (contents.cut && !complete) {
+        if (contents.truncated && !complete) {
             // Taking the part that fits would save the record shortened at the next ＯＫ.
             g_unreadableReason = QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません")
                                      .arg(kMaxSettingsFileBytes);

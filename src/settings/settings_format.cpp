@@ -161,17 +161,18 @@ struct TextField
 {
     QString StoredSettings::*member;
     SettingsField field;
+    bool path; // names a file or a program: a NUL would cut it short
 };
 
 // The text fields in the order data.txt stores them; the interval stands between the second
 // and the third.
 constexpr std::array kTextFields{
-    TextField{&StoredSettings::CheckFile, SettingsField::CheckFile},
-    TextField{&StoredSettings::Editor, SettingsField::Editor},
-    TextField{&StoredSettings::DisplayText1, SettingsField::DisplayText1},
-    TextField{&StoredSettings::DisplayText2, SettingsField::DisplayText2},
-    TextField{&StoredSettings::DisplayText3, SettingsField::DisplayText3},
-    TextField{&StoredSettings::Separator, SettingsField::Separator},
+    TextField{&StoredSettings::CheckFile, SettingsField::CheckFile, true},
+    TextField{&StoredSettings::Editor, SettingsField::Editor, true},
+    TextField{&StoredSettings::DisplayText1, SettingsField::DisplayText1, false},
+    TextField{&StoredSettings::DisplayText2, SettingsField::DisplayText2, false},
+    TextField{&StoredSettings::DisplayText3, SettingsField::DisplayText3, false},
+    TextField{&StoredSettings::Separator, SettingsField::Separator, false},
 };
 constexpr size_t kIntervalPosition = 2;
 
@@ -212,7 +213,7 @@ RawRecord readRaw(QByteArrayView bytes, bool doubledQuotes)
 StoredSettings defaultSettings()
 {
     StoredSettings record;
-    record.Separator = kDefaultSeparator;
+    record.Separator = kDefaultSeparator.toString();
     return record;
 }
 
@@ -225,7 +226,7 @@ StoredSettings parseSettings(QByteArrayView bytes, bool *complete)
     }
     utf8 = utf8 || platform::isUtf8Text(bytes);
     const auto decode = [utf8](const QByteArray &text) {
-        return utf8 ? platform::decodeUtf8(text) : platform::decodeCp932(text);
+        return utf8 ? QString::fromUtf8(text) : platform::decodeCp932(text);
     };
 
     RawRecord raw = readRaw(bytes, true);
@@ -263,7 +264,7 @@ Status formatSettings(const StoredSettings &record, QByteArray *out, SettingsFie
         const TextField &field = kTextFields[i];
         QString text = record.*field.member;
         // A path cut at a NUL would measure or start something other than what the box shows.
-        if (i < kIntervalPosition && text.contains(QChar(u'\0')))
+        if (field.path && text.contains(QChar(u'\0')))
             return refuse(field.field, QStringLiteral("NUL 文字（コード 0）は使えません。"));
         text.replace(u'"', QStringLiteral("\"\""));
         if (Status status = platform::encodeCp932(text, &encoded[i]); !status)

@@ -13,7 +13,7 @@ namespace korrivel {
 
 // The separator that the settings window offers first ("空白"), and the one a missing field
 // falls back to, so that the editor and the file name never run together.
-inline const QString kDefaultSeparator = QStringLiteral(" ");
+inline constexpr QStringView kDefaultSeparator = u" ";
 
 // The settings that a missing or empty data.txt gives.
 StoredSettings defaultSettings();

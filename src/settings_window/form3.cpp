@@ -102,7 +102,7 @@ void Form3::createOptions()
         QString caption;
         QString separator;
     } options[] = {
-        {&Form3::Option1, "Option1", 360, QStringLiteral("空白"), QStringLiteral(" ")},
+        {&Form3::Option1, "Option1", 360, QStringLiteral("空白"), kDefaultSeparator.toString()},
         {&Form3::Option2, "Option2", 2520, QStringLiteral("「－」"), QStringLiteral(" -")},
         {&Form3::Option3, "Option3", 5040, QStringLiteral("「／」"), QStringLiteral(" /")},
     };
@@ -120,11 +120,10 @@ void Form3::createOptions()
         QRadioButton *option = this->*entry.option;
         connect(option, &QRadioButton::clicked, this,
                 [separator = entry.separator] { Settings.Separator = separator; });
-        connect(option, &QRadioButton::toggled, this,
-                [separator = entry.separator](bool marked) {
-                    if (marked)
-                        Settings.Separator = separator;
-                });
+        connect(option, &QRadioButton::toggled, this, [separator = entry.separator](bool marked) {
+            if (marked)
+                Settings.Separator = separator;
+        });
     }
 }
 

@@ -32,8 +32,6 @@ class EmCentredLabel : public QLabel
 public:
     EmCentredLabel(const QString &text, const LabelLook &look, QWidget *parent);
 
-    const LabelLook &look() const { return m_look; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
