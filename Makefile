@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 .PHONY: deps configure build run test fortify sanitize fuzz bench screenshots package \
-        format format-check tidy check-desktop check-accessibility check-wayland
+        format format-check tidy clazy check-desktop check-accessibility check-wayland
 
 # tools/install-deps.sh LIST...: what the lists name and is not installed yet.
 DEPS = @tools/install-deps.sh
@@ -80,6 +80,11 @@ format-check:
 tidy: build
 	$(DEPS) tidy
 	tools/run-clang-tidy.sh build
+
+# Fails on any finding of clazy's checks of levels 0 to 2.
+clazy: build
+	$(DEPS) clazy
+	tools/run-clazy.sh build
 
 # The alert under real window managers on Xvfb while an xterm holds the focus; not part of
 # `make test`, since it needs them and a minute. metacity can be named too:

@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && QByteArray(argv[1]) == "--blocked")
         return blocked(QString::fromLocal8Bit(argv[2]));
 
-    const QString small = dir.filePath("small.log");
-    const QString huge = dir.filePath("huge.log");
+    const QString small = dir.filePath(QStringLiteral("small.log"));
+    const QString huge = dir.filePath(QStringLiteral("huge.log"));
     if (!makeFile(small, 1024) || !makeFile(huge, qint64(10) << 30)) {
         std::fprintf(stderr, "cannot create the test files\n");
         return 1;

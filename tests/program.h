@@ -38,7 +38,7 @@ template <typename T> T *child(const QObject *root, const char *name)
 class ImmediateLengths final : public platform::LengthSource
 {
 public:
-    void measure(const QString &path, Answer answer) override
+    void measure(const QString &path, const Answer &answer) override
     {
         answer(platform::measureFile(path));
     }
@@ -48,10 +48,10 @@ public:
 class HeldLengths final : public platform::LengthSource
 {
 public:
-    void measure(const QString &path, Answer answer) override
+    void measure(const QString &path, const Answer &answer) override
     {
         asked.append(path);
-        m_pending = std::move(answer);
+        m_pending = answer;
     }
     bool outstanding() const { return bool(m_pending); }
     // Gives the outstanding request the length the file has now.

@@ -194,7 +194,7 @@ inline Outcome run(QStringList command)
 
 namespace korrivel::platform {
 
-inline char *toString(const FileLength &length)
+inline char *toString(FileLength length)
 {
     switch (length.kind()) {
     case FileLength::Kind::Present:

@@ -69,6 +69,8 @@ public:
     {
     }
     ~Connection() { QDBusConnection::disconnectFromBus(bus.name()); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
     QDBusConnection bus;
 };
 

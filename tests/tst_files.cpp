@@ -190,7 +190,6 @@ void FilesTest::unmeasurableIsNotMissing()
 {
     QFETCH(QString, kind);
     TempCwd cwd;
-    QString path;
     if (kind == "loop") {
         QVERIFY(QFile::link("b", cwd.filePath("a")));
         QVERIFY(QFile::link("a", cwd.filePath("b")));

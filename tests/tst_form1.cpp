@@ -31,7 +31,7 @@ namespace {
 struct Enabled
 {
     bool settings, start, restart, pause;
-    friend bool operator==(const Enabled &, const Enabled &) = default;
+    friend bool operator==(Enabled, Enabled) = default;
 };
 
 Enabled enabledCommands(const Program &program)

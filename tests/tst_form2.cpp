@@ -27,7 +27,7 @@ using namespace korrivel::testing;
 namespace {
 
 // Records each call's arguments, one per line in brackets, to calls.txt beside itself.
-const QByteArray kFakeEditor =
+constexpr char kFakeEditor[] =
     "#!/bin/sh\n"
     "out=\"$(dirname \"$0\")/calls.txt\"\n"
     "{ echo call; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> \"$out\"\n";
@@ -307,7 +307,7 @@ void Form2Test::failedLaunchIsReported_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("empty editor") << "" << false << false << QByteArray();
     QTest::newRow("no such program") << "/no/such/editor" << false << false << QByteArray();
-    QTest::newRow("not executable") << "ed/fake-ed" << true << false << kFakeEditor;
+    QTest::newRow("not executable") << "ed/fake-ed" << true << false << QByteArray(kFakeEditor);
     QTest::newRow("interpreter missing")
         << "ed/fake-ed" << true << true << QByteArray("#!/no/such/interpreter\n");
     QTest::newRow("unbalanced quote") << "\"/opt/my ed" << false << false << QByteArray();
@@ -527,7 +527,7 @@ void Form2Test::longEditorTextGivesASmallMessageAtOnce()
 {
     // 256 KiB of short words that name no program.
     QString editor;
-    while (editor.size() < 256 * 1024)
+    while (editor.size() < qsizetype(256) * 1024)
         editor += QStringLiteral("ab ");
     editor += QStringLiteral("no-such-program-at-the-end");
     AlertFixture fixture(editor);

@@ -27,14 +27,17 @@ using namespace korrivel::testing;
 
 namespace {
 
-const QByteArray kStored =
-    "\"/tmp/w.log\",\"gedit\",5,\"" + QByteArray("\x8c\x9f\x8d\xb8") + "\",\"\",\"end\",\" -\"\r\n";
+QByteArray stored()
+{
+    return "\"/tmp/w.log\",\"gedit\",5,\"" + QByteArray("\x8c\x9f\x8d\xb8") +
+           "\",\"\",\"end\",\" -\"\r\n";
+}
 
 // The program started on data.txt with the settings window open.
 class SettingsFixture : public Program
 {
 public:
-    explicit SettingsFixture(const QByteArray &dataTxt = kStored) : Program(dataTxt)
+    explicit SettingsFixture(const QByteArray &dataTxt = stored()) : Program(dataTxt)
     {
         choose("M4");
         window = settingsWindow();
@@ -133,7 +136,7 @@ void Form3Test::okWithoutTouchingTheOptionsKeepsTheSeparator()
     SettingsFixture f;
     QVERIFY(f.option("Option1")->isChecked());
     f.ok();
-    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(readBytes("data.txt"), stored());
 }
 
 void Form3Test::optionTakesEffectAtOnceButTheCommandWaitsForOk()
@@ -146,7 +149,7 @@ void Form3Test::optionTakesEffectAtOnceButTheCommandWaitsForOk()
     QCOMPARE(Settings.Separator, QStringLiteral(" /"));
     QVERIFY(!f.option("Option1")->isChecked());
     QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
-    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(readBytes("data.txt"), stored());
     f.ok();
     QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit //tmp/w.log"));
 }
@@ -158,7 +161,7 @@ void Form3Test::cancelAfterMarkingAnOptionSavesNothing()
     f.option("Option3")->click();
     f.cancel();
     QVERIFY(!f.open());
-    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(readBytes("data.txt"), stored());
     QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
     QCOMPARE(Settings.Separator, QStringLiteral(" /")); // taken in memory, not saved
     QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
@@ -243,7 +246,7 @@ void Form3Test::refusalsChangeNothing()
     QCOMPARE(message->windowModality(), Qt::NonModal);
     QCOMPARE(Settings, before);
     QCOMPARE(f.label7(), QString());
-    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(readBytes("data.txt"), stored());
 }
 
 void Form3Test::saveFailureKeepsTheWindowAndTheFile_data()
@@ -275,7 +278,7 @@ void Form3Test::saveFailureKeepsTheWindowAndTheFile()
     QVERIFY2(message->text().contains(QStringLiteral("data.txt を保存できませんでした")),
              qPrintable(message->text()));
     QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
-    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(readBytes("data.txt"), stored());
     // Nothing taken: the run goes on as data.txt holds it, whether the user saves again or not.
     QCOMPARE(Settings.CheckFile, QStringLiteral("/tmp/w.log"));
     QCOMPARE(Settings.EditorCommand, QStringLiteral("gedit -/tmp/w.log"));
@@ -434,7 +437,7 @@ void Form3Test::enterAndEscapeDoNothing()
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(f.text("Text1"), key);
     QVERIFY(f.open());
-    QCOMPARE(readBytes("data.txt"), kStored);
+    QCOMPARE(readBytes("data.txt"), stored());
     QCOMPARE(f.text("Text1")->text(), QStringLiteral("/tmp/typed.log"));
 
     // On a focused button Enter does press it.

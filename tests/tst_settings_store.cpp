@@ -15,7 +15,7 @@ using namespace korrivel::testing;
 
 namespace {
 
-const QByteArray kStored("\"/tmp/w.log\",\"ed\",1,\"a\",\"b\",\"c\",\" \"\r\n");
+constexpr char kStored[] = "\"/tmp/w.log\",\"ed\",1,\"a\",\"b\",\"c\",\" \"\r\n";
 
 } // namespace
 

@@ -21,7 +21,10 @@
 namespace korrivel {
 namespace {
 
-const QString kStars = QString(16, QChar(0x2605)); // ★
+QString starRow()
+{
+    return QString(16, QChar(0x2605)); // ★
+}
 
 } // namespace
 
@@ -65,12 +68,14 @@ void Form2::createControls()
         const QFont &font;
         const widgets::LabelLook &look;
     } rows[] = {
-        {&Form2::Label4, "Label4", look::twipsRect(120, 360, 7815, 615), kStars, regular, stars},
+        {&Form2::Label4, "Label4", look::twipsRect(120, 360, 7815, 615), starRow(), regular, stars},
         {&Form2::Label1, "Label1", look::twipsRect(360, 1320, 6375, 495), {}, bold, framed},
         {&Form2::Label2, "Label2", look::twipsRect(960, 2160, 6375, 495), {}, bold, plain},
         {&Form2::Label3, "Label3", look::twipsRect(1320, 3000, 6375, 495), {}, bold, framed},
-        {&Form2::Label5, "Label5", look::twipsRect(120, 3840, 7815, 615), kStars, regular, stars},
-        {&Form2::Label6, "Label6", look::twipsRect(120, 5760, 7815, 615), kStars, regular, stars},
+        {&Form2::Label5, "Label5", look::twipsRect(120, 3840, 7815, 615), starRow(), regular,
+         stars},
+        {&Form2::Label6, "Label6", look::twipsRect(120, 5760, 7815, 615), starRow(), regular,
+         stars},
     };
     for (const auto &row : rows) {
         QLabel *label = widgets::place<widgets::EmCentredLabel>(this, row.name, row.geometry,

@@ -27,7 +27,8 @@ enum class CommandState
     Paused
 };
 
-// The main window: the state of the watch, the menu bar of commands and the tick timer.
+// The main window: the state of the watch, the menu bar of commands and the tick timer. A
+// window of its own, never a child. clazy:excludeall=ctor-missing-parent-argument
 class Form1 : public QMainWindow
 {
     Q_OBJECT

@@ -19,12 +19,12 @@ qint32 nextTickCount(qint32 tickCount)
     return tickCount < std::numeric_limits<qint32>::max() ? tickCount + 1 : tickCount;
 }
 
-bool isChange(const FileLength &base, const FileLength &last)
+bool isChange(FileLength base, FileLength last)
 {
     return base.isMeasured() && last.isMeasured() && base != last;
 }
 
-FileLength acceptedWithoutAlert(const FileLength &base, const FileLength &last)
+FileLength acceptedWithoutAlert(FileLength base, FileLength last)
 {
     return base.isMeasured() ? base : last;
 }

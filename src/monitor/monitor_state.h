@@ -30,11 +30,11 @@ qint32 nextTickCount(qint32 tickCount);
 
 // Whether a check that measured `last` raises the alert against the accepted `base`. A file
 // that could not be measured says nothing: it is never a change, and never becomes the base.
-bool isChange(const FileLength &base, const FileLength &last);
+bool isChange(FileLength base, FileLength last);
 
 // The accepted length after a check that raised no alert: a base that could not be measured
 // at Start is taken from the first check that can measure.
-FileLength acceptedWithoutAlert(const FileLength &base, const FileLength &last);
+FileLength acceptedWithoutAlert(FileLength base, FileLength last);
 
 // The elapsed-seconds form: a space before zero and positive values, a minus sign otherwise.
 QString formatElapsedSeconds(qint32 seconds);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QTime>
+#include <QtGlobal>
 
 namespace korrivel::platform {
 
@@ -12,6 +13,8 @@ namespace korrivel::platform {
 class Clock
 {
 public:
+    Clock() = default;
+    Q_DISABLE_COPY_MOVE(Clock)
     virtual ~Clock() = default;
     virtual QTime currentTime() const = 0;
 };

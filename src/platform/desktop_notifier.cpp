@@ -14,10 +14,10 @@
 namespace korrivel::platform {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kDefaultAction = QStringLiteral("default");
+constexpr QLatin1String kService("org.freedesktop.Notifications");
+constexpr QLatin1String kPath("/org/freedesktop/Notifications");
+constexpr QLatin1String kInterface("org.freedesktop.Notifications");
+constexpr QLatin1String kDefaultAction("default");
 
 // Every call is asynchronous: with no notification server on the bus the calls fail in the
 // background and nothing is shown, and the windows never wait for the bus.
@@ -26,7 +26,10 @@ class DesktopNotifier final : public QObject, public Notifier
     Q_OBJECT
 public:
     // The bus is reached at the first notice, not before: a run without alerts never uses it.
-    explicit DesktopNotifier(std::function<QDBusConnection()> bus) : m_reachBus(std::move(bus)) {}
+    explicit DesktopNotifier(std::function<QDBusConnection()> bus, QObject *parent = nullptr)
+        : QObject(parent), m_reachBus(std::move(bus))
+    {
+    }
 
     // A notice still up when the program ends goes with it.
     ~DesktopNotifier() override { withdraw(); }

@@ -30,7 +30,7 @@ public:
     constexpr bool isMeasured() const { return m_kind != Kind::Unmeasurable; }
     constexpr qint64 bytes() const { return m_bytes; }
 
-    friend constexpr bool operator==(const FileLength &, const FileLength &) = default;
+    friend constexpr bool operator==(FileLength, FileLength) = default;
 
 private:
     constexpr FileLength(Kind kind, qint64 bytes) : m_kind(kind), m_bytes(bytes) {}

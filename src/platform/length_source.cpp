@@ -35,7 +35,7 @@ public:
     ThreadedLengthSource(const ThreadedLengthSource &) = delete;
     ThreadedLengthSource &operator=(const ThreadedLengthSource &) = delete;
 
-    void measure(const QString &path, Answer answer) override
+    void measure(const QString &path, const Answer &answer) override
     {
         auto work = [measure = m_measure, channel = m_channel, path, answer]() {
             const FileLength length = measure(path);

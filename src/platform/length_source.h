@@ -18,10 +18,12 @@ class LengthSource
 {
 public:
     using Answer = std::function<void(FileLength)>;
+    LengthSource() = default;
+    Q_DISABLE_COPY_MOVE(LengthSource)
     virtual ~LengthSource() = default;
 
     // One stat of path. An answer still outstanding when the source is destroyed is dropped.
-    virtual void measure(const QString &path, Answer answer) = 0;
+    virtual void measure(const QString &path, const Answer &answer) = 0;
 };
 
 // Measures each length with measure (by default measureFile(): one stat, the file never

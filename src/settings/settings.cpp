@@ -15,13 +15,23 @@ QString settingsPath()
     return QString::fromLatin1(kSettingsFileName);
 }
 
-// Why data.txt could not be read at start-up; while set, this run never writes over it.
-QString g_unreadableReason;
-// Why the editor that data.txt names at start-up is not this user's choice; cleared once the
-// user's own save has replaced it.
-QString g_untrustedReason;
-// data.txt as this run last read, wrote or was told to overwrite it.
-platform::FileStamp g_known;
+// What this run learnt of data.txt when it read and saved it.
+struct FileState
+{
+    // Why data.txt could not be read at start-up; while set, this run never writes over it.
+    QString unreadableReason;
+    // Why the editor that data.txt names at start-up is not this user's choice; cleared once
+    // the user's own save has replaced it.
+    QString untrustedReason;
+    // data.txt as this run last read, wrote or was told to overwrite it.
+    platform::FileStamp known;
+};
+
+FileState &fileState()
+{
+    static FileState state;
+    return state;
+}
 
 } // namespace
 
@@ -29,10 +39,10 @@ SettingsRecord Settings;
 
 Status LoadSettings()
 {
-    g_unreadableReason.clear();
-    g_untrustedReason.clear();
+    fileState().unreadableReason.clear();
+    fileState().untrustedReason.clear();
     platform::removeSaveLeftovers(settingsPath());
-    g_known = platform::stampOf(settingsPath());
+    fileState().known = platform::stampOf(settingsPath());
 
     // Only the stored fields: EditorCommand is ComposeEditorCommand()'s.
     StoredSettings &stored = Settings;
@@ -44,30 +54,31 @@ Status LoadSettings()
     case platform::FileContents::Outcome::Missing:
         return Status::success();
     case platform::FileContents::Outcome::Unreadable:
-        g_unreadableReason = contents.reason;
+        fileState().unreadableReason = contents.reason;
         break;
     case platform::FileContents::Outcome::Read: {
         bool complete = false;
         StoredSettings read = parseSettings(contents.bytes, &complete);
         if (contents.truncated && !complete) {
             // Taking the part that fits would save the record shortened at the next ＯＫ.
-            g_unreadableReason = QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません")
-                                     .arg(kMaxSettingsFileBytes);
+            fileState().unreadableReason =
+                QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません")
+                    .arg(kMaxSettingsFileBytes);
             break;
         }
         stored = read;
         if (Status trusted = platform::mayChooseProgramsToRun(settingsPath()); !trusted) {
-            g_untrustedReason = trusted.reason();
+            fileState().untrustedReason = trusted.reason();
             return Status::failure(
                 QStringLiteral(
                     "%1。\nこの設定のエディタは起動しません。ＯＫで保存し直すと起動できます。")
-                    .arg(g_untrustedReason));
+                    .arg(fileState().untrustedReason));
         }
         return Status::success();
     }
     }
-    return Status::failure(
-        QStringLiteral("%1 を読み込めませんでした: %2").arg(settingsPath(), g_unreadableReason));
+    return Status::failure(QStringLiteral("%1 を読み込めませんでした: %2")
+                               .arg(settingsPath(), fileState().unreadableReason));
 }
 
 void ComposeEditorCommand()
@@ -77,27 +88,28 @@ void ComposeEditorCommand()
 
 Status writeSettingsFile(const QByteArray &bytes)
 {
-    if (!g_unreadableReason.isEmpty())
+    if (!fileState().unreadableReason.isEmpty())
         return Status::failure(
             QStringLiteral("%1 は起動時に読み込めなかった（%2）ため、上書きしません。"
                            "ファイルを確かめてから、プログラムを起動し直してください。")
-                .arg(settingsPath(), g_unreadableReason));
+                .arg(settingsPath(), fileState().unreadableReason));
     if (Status written = platform::replaceFileContents(settingsPath(), bytes); !written) {
-        g_known = platform::stampOf(settingsPath()); // a failed write in place is this run's own
+        fileState().known =
+            platform::stampOf(settingsPath()); // a failed write in place is this run's own
         return Status::failure(
             QStringLiteral("%1 を保存できませんでした: %2").arg(settingsPath(), written.reason()));
     }
-    g_untrustedReason.clear(); // what data.txt holds now is the user's own
-    g_known = platform::stampOf(settingsPath());
+    fileState().untrustedReason.clear(); // what data.txt holds now is the user's own
+    fileState().known = platform::stampOf(settingsPath());
     return Status::success();
 }
 
 Status checkUnchangedSinceRead()
 {
     const platform::FileStamp now = platform::stampOf(settingsPath());
-    if (now == g_known)
+    if (now == fileState().known)
         return Status::success();
-    g_known = now; // said once: the next save writes over it
+    fileState().known = now; // said once: the next save writes over it
     return Status::failure(
         QStringLiteral(
             "%1 は、このプログラムが読み込んだ後で、ほかのプログラムによって変更されました。"
@@ -107,7 +119,7 @@ Status checkUnchangedSinceRead()
 
 QString untrustedEditorReason()
 {
-    return g_untrustedReason;
+    return fileState().untrustedReason;
 }
 
 Status SaveSettings(SettingsField *failing)

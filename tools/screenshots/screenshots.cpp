@@ -60,35 +60,35 @@ int main(int argc, char *argv[])
     widgets::bootstrapApplication();
     const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QTemporaryDir cwd;
-    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), cwd.filePath("data.txt")) ||
+    if (!QFile::copy(QString::fromLocal8Bit(argv[1]), cwd.filePath(QStringLiteral("data.txt"))) ||
         !QDir::setCurrent(cwd.path()))
         return 1;
-    QFile watched(cwd.filePath("watched.log"));
+    QFile watched(cwd.filePath(QStringLiteral("watched.log")));
     if (!watched.open(QIODevice::WriteOnly))
         return 1;
 
     SampleClock clock;
     Form1 form(clock);
     Settings.CheckFile = watched.fileName();
-    form.findChild<QAction *>("M5")->trigger();
+    form.findChild<QAction *>(QStringLiteral("M5"))->trigger();
     for (int i = 0; i < 42; ++i)
         tick(form);
-    bool ok = save(&form, out + "/form1.png");
+    bool ok = save(&form, out + QStringLiteral("/form1.png"));
 
     watched.write("grown");
     watched.flush();
     MonitorState.TickCount = MonitorState.TargetTicks - 1;
     tick(form);
     if (auto *alert = form.findChild<Form2 *>())
-        ok = save(alert, out + "/form2.png") && ok;
+        ok = save(alert, out + QStringLiteral("/form2.png")) && ok;
     else
         ok = false;
 
     // The settings window, as 設定 opens it in a fresh run.
     Form1 fresh(clock);
-    fresh.findChild<QAction *>("M4")->trigger();
-    if (auto *settings = fresh.findChild<QWidget *>("Form3"))
-        ok = save(settings, out + "/form3.png") && ok;
+    fresh.findChild<QAction *>(QStringLiteral("M4"))->trigger();
+    if (auto *settings = fresh.findChild<QWidget *>(QStringLiteral("Form3")))
+        ok = save(settings, out + QStringLiteral("/form3.png")) && ok;
     else
         ok = false;
     return ok ? 0 : 1;
