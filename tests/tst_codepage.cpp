@@ -74,7 +74,9 @@ void CodepageTest::inputMethodFormsAreStoredAsWindowsReadsThem_data()
     QTest::addColumn<QString>("typed");    // as Mozc and Anthy type it on Linux
     QTest::addColumn<QByteArray>("bytes"); // what Windows' code page 932 holds for it
     QTest::addColumn<QString>("read");     // what those bytes read as, here and on Windows
-    QTest::newRow("〜 wave dash") << "9時\u301C5時" << QByteArray("9\x8e\x9e\x81\x60" "5\x8e\x9e")
+    QTest::newRow("〜 wave dash") << "9時\u301C5時"
+                                  << QByteArray("9\x8e\x9e\x81\x60"
+                                                "5\x8e\x9e")
                                   << "9時\uFF5E5時";
     QTest::newRow("− minus sign") << "\u2212" << QByteArray("\x81\x7c") << "\uFF0D";
     QTest::newRow("‖ double vertical line") << "\u2016" << QByteArray("\x81\x61") << "\u2225";
