@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -504,15 +505,26 @@ void CheckCycleTest::threadedLengthsAnswerOnTheWindowThread()
 
 void CheckCycleTest::answersOfAGoneSourceAreDropped()
 {
+    QSemaphore inStat;
+    QSemaphore statMayReturn;
+    QSemaphore threadDone;
     bool answered = false;
     {
-        auto source = platform::makeThreadedLengthSource([](const QString &) {
-            QThread::msleep(100);
+        // Released once the last copy of the measuring function goes: when the measuring
+        // thread is through with its answer, delivered or dropped.
+        auto lastCopy = std::shared_ptr<void>(nullptr, [&](void *) { threadDone.release(); });
+        auto source = platform::makeThreadedLengthSource([&, lastCopy](const QString &) {
+            inStat.release();
+            statMayReturn.acquire();
             return FileLength::of(1);
         });
+        lastCopy.reset();
         source->measure("x", [&](FileLength) { answered = true; });
+        inStat.acquire(); // the stat is outstanding when the source goes
     }
-    QTest::qWait(300);
+    statMayReturn.release();
+    QVERIFY(threadDone.tryAcquire(1, 10000));
+    QCoreApplication::sendPostedEvents(); // an answer posted to the window thread would run now
     QVERIFY(!answered);
 }
 
