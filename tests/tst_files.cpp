@@ -80,34 +80,31 @@ QStringList tracedReplace(const QStringList &options, const QString &path, const
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         return {};
-    return QStringList{strace, QStringLiteral("-qq")} + options +
+    // LeakSanitizer cannot work in a traced process and would fail it at its exit.
+    const QString asan =
+        QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0");
+    return QStringList{QStringLiteral("env"), QStringLiteral("ASAN_OPTIONS=") + asan, strace,
+                       QStringLiteral("-qq")} +
+           options +
            QStringList{QStringLiteral(STORE_HELPER), QStringLiteral("replace"), path,
                        QString::fromLatin1(text)};
 }
 
 // Which call of syscall, counting from 1, is the first whose traced line holds marker, in a
 // run of store_helper replace; 0 when none is.
-int callNumber(const QString &syscall, const QString &marker, const QString &path, const char *text,
-               const QString &after = QString())
+int callNumber(const QString &syscall, const QString &marker, const QString &path, const char *text)
 {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("trace"));
-    const QString traced = after.isEmpty() ? syscall : syscall + u',' + after;
-    if (run(tracedReplace({"-e", "trace=" + traced, "-o", log}, path, text)).exitCode < 0)
-        return 0;
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
+    if (run(tracedReplace({"-e", "trace=" + syscall, "-o", log}, path, text)).exitCode < 0)
         return 0;
     int count = 0;
-    bool seenAfter = after.isEmpty();
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QString text16 = QString::fromLocal8Bit(line);
-        if (!after.isEmpty() && text16.startsWith(after + u'('))
-            seenAfter = true;
-        if (!text16.startsWith(syscall + u'('))
+    for (const QByteArray &line : readBytes(log).value_or(QByteArray()).split('\n')) {
+        const QString traced = QString::fromLocal8Bit(line);
+        if (!traced.startsWith(syscall + u'('))
             continue;
         ++count;
-        if (seenAfter && text16.contains(marker))
+        if (traced.contains(marker))
             return count;
     }
     return 0;
@@ -469,13 +466,26 @@ void FilesTest::failingToMakeTheTemporaryFileWritesNothing()
     TempCwd cwd;
     const QString path = cwd.filePath("data.txt");
     QVERIFY(writeBytes(path, "old"));
-    const int making = callNumber("openat", "korrivel-tmp-", path, "new");
-    if (making == 0)
-        QSKIP("no strace, or the save made no temporary file");
-    QVERIFY(writeBytes(path, "old")); // the counting run saved
-    const Outcome outcome = run(tracedReplace(
-        {"-o", "/dev/null", "-e", QStringLiteral("inject=openat:error=EIO:when=%1").arg(making)},
-        path, "new"));
+    // Which openat makes the temporary file is counted in a first run; a run whose count
+    // came out otherwise (the C library's own opens vary) is tried again.
+    Outcome outcome;
+    bool hit = false;
+    for (int attempt = 0; attempt < 5 && !hit; ++attempt) {
+        const int making = callNumber("openat", "korrivel-tmp-", path, "new");
+        if (making == 0)
+            QSKIP("no strace, or the save made no temporary file");
+        QVERIFY(writeBytes(path, "old")); // the counting run saved
+        QTemporaryDir traceDir;
+        const QString trace = traceDir.filePath("trace");
+        outcome = run(tracedReplace({"-o", trace, "-e", "trace=openat", "-e",
+                                     QStringLiteral("inject=openat:error=EIO:when=%1").arg(making)},
+                                    path, "new"));
+        for (const QByteArray &line : readBytes(trace).value_or(QByteArray()).split('\n'))
+            hit = hit || (line.contains("(INJECTED)") && line.contains("korrivel-tmp-"));
+        if (!hit)
+            QVERIFY(writeBytes(path, "old"));
+    }
+    QVERIFY2(hit, "the injected error never reached the temporary file's open");
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.output.contains(QStringLiteral("入出力エラー")), qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("old")); // not written in place either
@@ -500,18 +510,15 @@ void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    const int opening = callNumber("openat", "data.txt\", O_RDWR", path, "new");
-    if (opening == 0)
-        QSKIP("no strace, or the save did not open data.txt in place");
-    QVERIFY(writeBytes(path, "old")); // the counting run saved
     // The save is held just before it opens data.txt, after it looked at it.
     QTemporaryDir traceDir;
     const QString trace = traceDir.filePath("trace");
     QProcess save;
-    QStringList command =
-        tracedReplace({"-o", trace, "-e", "trace=openat", "-e",
-                       QStringLiteral("inject=openat:delay_enter=1500000:when=%1").arg(opening)},
-                      path, "new");
+    QStringList command = tracedReplace({"-o", trace, "-P", path, "-e", "trace=openat", "-e",
+                                         "inject=openat:delay_enter=1500000:when=1"},
+                                        path, "new");
+    if (command.isEmpty())
+        QSKIP("no strace");
     save.start(command.takeFirst(), command);
     QVERIFY(save.waitForStarted());
     // strace writes a call's line as it enters it: the open has begun and is held.
@@ -558,16 +565,11 @@ void FilesTest::doubleFaultsInPlaceSayWhatIsTrue()
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    QString inject = QStringLiteral("inject=%1:error=EIO").arg(fault);
-    if (fault == "close") {
-        // The first close after the file's fsync: its own.
-        const int closing = callNumber("close", "close(", path, "new", "fsync");
-        if (closing == 0)
-            QSKIP("no strace, or no close after the fsync");
-        inject += QStringLiteral(":when=%1").arg(closing);
-        QVERIFY(writeBytes(path, "old")); // the counting run saved
-    }
-    const Outcome outcome = run(tracedReplace({"-o", "/dev/null", "-e", inject}, path, "new"));
+    // Only the calls on data.txt itself: its one close, or every write to it.
+    const Outcome outcome = run(tracedReplace(
+        {"-o", "/dev/null", "-P", path, "-e", "trace=" + fault, "-e",
+         QStringLiteral("inject=%1:error=EIO").arg(fault) + (fault == "close" ? ":when=1" : "")},
+        path, "new"));
     if (outcome.exitCode < 0)
         QSKIP("no strace");
     QCOMPARE(outcome.exitCode, 1);
