@@ -95,7 +95,9 @@ constexpr struct
     {u'\u00AC', u'\uFFE2'}, // ¬ → ￢ (81 CA)
 };
 
-QString windowsForms(QStringView text)
+} // namespace
+
+QString asStored(QStringView text)
 {
     QString out = text.toString();
     for (QChar &c : out) {
@@ -106,6 +108,8 @@ QString windowsForms(QStringView text)
     }
     return out;
 }
+
+namespace {
 
 // What encoding text alone gives, or a null array when a character cannot be represented.
 QByteArray encodeExactly(iconv_t cd, QStringView text)
@@ -170,7 +174,7 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
     if (!converter.valid())
         return Status::failure(QStringLiteral("この環境ではコードページ932を扱えません。"));
 
-    const QString stored = windowsForms(text);
+    const QString stored = asStored(text);
     const QByteArray encoded = encodeExactly(converter.handle(), stored);
     // Some characters are taken without an error but stored as others (¥ as \, ‾ as ~): only
     // bytes that read back as the same text count as stored.
@@ -180,14 +184,14 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
     }
 
     for (const QString &point : codePoints(text)) {
-        const QByteArray one = encodeExactly(converter.handle(), windowsForms(point));
+        const QByteArray one = encodeExactly(converter.handle(), asStored(point));
         if (badChar)
             *badChar = point;
         if (one.isNull())
             return Status::failure(
                 QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で表せません。")
                     .arg(shown(point)));
-        if (const QString back = decodeCp932(one); back != windowsForms(point))
+        if (const QString back = decodeCp932(one); back != asStored(point))
             return Status::failure(
                 QStringLiteral("文字「%1」はコードページ932（Shift_JIS）で保存すると"
                                "「%2」に変わってしまいます。")

@@ -18,6 +18,11 @@ namespace korrivel::platform {
 // goes on with the next byte.
 QString decodeCp932(QByteArrayView bytes);
 
+// text as code page 932 holds it: the characters that Linux input methods type for 〜 − ‖ — ¢
+// £ ¬ in the forms that Windows reads back from the same bytes (～ － ∥ ― ￠ ￡ ￢). To the user
+// it is the same text; encodeCp932() stores this form and counts it as reading back the same.
+QString asStored(QStringView text);
+
 // Fails on the first character that code page 932 cannot store as itself, naming it in
 // *badChar: one it cannot represent, or one it would turn into another (¥ into \\), instead of
 // writing a substitute.
