@@ -61,37 +61,37 @@ CONF
     pids+=($!)
     sleep 0.5
 
-    # Waits until the window named NAME (by title or app id) exists, then prints the point DX,
-    # DY inside its client area; fails after 10 s.
-    place_of() {
-        for _ in $(seq 100); do
-            swaymsg -t get_tree | python3 -c '
-import json, sys
-name, dx, dy = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-def walk(n):
-    yield n
-    for c in n.get("nodes", []) + n.get("floating_nodes", []):
-        yield from walk(c)
-for n in walk(json.load(sys.stdin)):
-    if n.get("pid") and name in (n.get("name"), n.get("app_id")):
-        print(n["rect"]["x"] + n["window_rect"]["x"] + dx, n["rect"]["y"] + n["window_rect"]["y"] + dy)
-        break
-else:
-    sys.exit(1)
-' "$1" "$2" "$3" && return 0
-            sleep 0.1
-        done
-        return 1
-    }
-    focused_app() {
+    # What sway's tree says of a window. window NAME: whether one titled or with the app id
+    # NAME exists; focused: the app id of the focused window; alert: "FOCUSED URGENT APP_ID" of
+    # the alert.
+    tree() {
         swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(n):
     yield n
     for c in n.get("nodes", []) + n.get("floating_nodes", []):
         yield from walk(c)
-print(next((n.get("app_id") for n in walk(json.load(sys.stdin)) if n["focused"]), ""))
-'
+views = [n for n in walk(json.load(sys.stdin)) if n.get("pid")]
+yes = lambda b: "yes" if b else "no"
+if sys.argv[1] == "window":
+    sys.exit(0 if any(sys.argv[2] in (n.get("name"), n.get("app_id")) for n in views) else 1)
+if sys.argv[1] == "focused":
+    print(next((n.get("app_id") for n in views if n["focused"]), ""))
+if sys.argv[1] == "alert":
+    for n in views:
+        if n.get("name") == "Caution":
+            print(yes(n["focused"]), yes(n["urgent"]), n.get("app_id"))
+            sys.exit(0)
+    sys.exit(1)
+' "$@"
+    }
+    # Waits up to 10 s for the window named NAME.
+    wait_for_window() {
+        for _ in $(seq 100); do
+            tree window "$1" && return 0
+            sleep 0.1
+        done
+        return 1
     }
 
     # The editor records each start; none may happen.
@@ -103,8 +103,8 @@ print(next((n.get("app_id") for n in walk(json.load(sys.stdin)) if n["focused"])
         >"$work/watch/data.txt"
     (cd "$work/watch" && QT_QPA_PLATFORM=wayland exec "$program" >"$work/program.log" 2>&1) &
     pids+=($!)
-    place_of 'Korrivel for Win95' 0 0 >/dev/null || { echo "the main window never appeared" >&2; cat "$work/program.log" >&2; exit 1; }
-    sleep 1 # placed once it has its size
+    wait_for_window 'Korrivel for Win95' || { echo "the main window never appeared" >&2; cat "$work/program.log" >&2; exit 1; }
+    sleep 1 # mapped and drawn
     # Without a pointer device (none in a headless sway) the menu is used from the keyboard:
     # Alt goes to the menu bar, whose first item is スタート.
     wtype -k Alt_L
@@ -117,10 +117,10 @@ print(next((n.get("app_id") for n in walk(json.load(sys.stdin)) if n["focused"])
     foot --app-id typing-here --title typing-here sh -c "stty -echo; cat > '$work/typed.txt'" \
         >"$work/foot.log" 2>&1 &
     pids+=($!)
-    place_of typing-here 0 0 >/dev/null || { echo "the terminal never appeared" >&2; cat "$work/foot.log" >&2; exit 1; }
+    wait_for_window typing-here || { echo "the terminal never appeared" >&2; cat "$work/foot.log" >&2; exit 1; }
     sleep 1
     # A new window takes the focus: the terminal has it now.
-    [ "$(focused_app)" = typing-here ] || { echo "the terminal does not hold the focus" >&2; exit 1; }
+    [ "$(tree focused)" = typing-here ] || { echo "the terminal does not hold the focus" >&2; exit 1; }
 
     printf 'changed length\n' >>"$work/watched.log"
     lines_typed=0
@@ -130,7 +130,7 @@ print(next((n.get("app_id") for n in walk(json.load(sys.stdin)) if n["focused"])
     while [ $SECONDS -lt $deadline ]; do
         wtype ' a ' && wtype -k Return
         lines_typed=$((lines_typed + 1))
-        if swaymsg -t get_tree | grep -q '"name": "Caution"'; then alert=yes; break; fi
+        if tree window Caution; then alert=yes; break; fi
     done
     [ "$alert" = yes ] || { echo "no alert within the check interval" >&2; exit 1; }
     for _ in $(seq 20); do
@@ -139,17 +139,7 @@ print(next((n.get("app_id") for n in walk(json.load(sys.stdin)) if n["focused"])
     done
     sleep 1
 
-    read -r focused urgent app_id < <(swaymsg -t get_tree | python3 -c '
-import json, sys
-def walk(n):
-    yield n
-    for c in n.get("nodes", []) + n.get("floating_nodes", []):
-        yield from walk(c)
-for n in walk(json.load(sys.stdin)):
-    if n.get("name") == "Caution":
-        print("yes" if n["focused"] else "no", "yes" if n["urgent"] else "no", n.get("app_id"))
-        break
-')
+    read -r focused urgent app_id < <(tree alert)
     received=$(wc -l <"$work/typed.txt" 2>/dev/null || echo 0)
     editors=0
     [ -f "$work/editor-starts" ] && editors=$(wc -l <"$work/editor-starts")
