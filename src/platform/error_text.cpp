@@ -3,11 +3,11 @@
 
 #include "platform/error_text.h"
 
+#include "platform/account.h"
+
 #include <cerrno>
 #include <cstring>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <vector>
 
 namespace korrivel::platform {
 namespace {
@@ -21,11 +21,8 @@ QString systemText(int error)
 
 QString userName(uid_t uid)
 {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
+    if (const std::optional<Account> account = accountOf(uid))
+        return QString::fromLocal8Bit(account->name);
     return QStringLiteral("ID %1").arg(uid);
 }
 

@@ -3,13 +3,12 @@
 
 #include "platform/folders.h"
 
+#include "platform/account.h"
 #include "platform/error_text.h"
 
 #include <QDir>
 #include <cerrno>
-#include <pwd.h>
 #include <unistd.h>
-#include <vector>
 
 namespace korrivel::platform {
 
@@ -20,13 +19,8 @@ QString homeFolder()
 {
     if (QString home = qEnvironmentVariable("HOME"); !home.isEmpty())
         return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir)
-        return QFile::decodeName(found->pw_dir);
-    return QString();
+    const std::optional<Account> account = accountOf(::getuid());
+    return account ? account->home : QString();
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 
 #include "platform/trust.h"
 
+#include "platform/account.h"
 #include "platform/error_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,21 +19,18 @@ namespace {
 // The user's private group: their primary group, named as they are, with no other members.
 bool isPrivateGroupOf(gid_t gid, uid_t uid)
 {
-    std::vector<char> userBuffer(16384);
-    passwd user{};
-    passwd *foundUser = nullptr;
-    if (::getpwuid_r(uid, &user, userBuffer.data(), userBuffer.size(), &foundUser) != 0 ||
-        !foundUser || foundUser->pw_gid != gid)
+    const std::optional<Account> user = accountOf(uid);
+    if (!user || user->group != gid)
         return false;
     std::vector<char> groupBuffer(65536);
     group entry{};
     group *found = nullptr;
     if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &found) != 0 || !found)
         return false;
-    if (qstrcmp(found->gr_name, foundUser->pw_name) != 0)
+    if (user->name != found->gr_name)
         return false;
     for (char **member = found->gr_mem; *member; ++member) {
-        if (qstrcmp(*member, foundUser->pw_name) != 0)
+        if (user->name != *member)
             return false;
     }
     return true;
