@@ -105,9 +105,8 @@ void Form2::Load()
 
 platform::Notice Form2::notice() const
 {
-    QStringList texts{Label1->text(), Label2->text(), Label3->text()};
-    texts.removeAll(QString());
-    return {windowTitle(), texts.join(QLatin1Char('\n'))};
+    // What a screen reader reads of it: its caption and the texts Load() showed.
+    return {windowTitle(), accessibleDescription()};
 }
 
 void Form2::comeForward()

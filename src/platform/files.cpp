@@ -17,7 +17,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace korrivel::platform {
 namespace {
@@ -207,11 +206,11 @@ enum class Attempt
     NotPossible // the folder cannot take a temporary file, or the owner could not be kept
 };
 
-// Whether the file is someone else's: then it is never written in place, and only root keeps
-// its owner.
-bool othersFile(const Target &target)
+// Whether a save makes someone else's file the user's own: it is then replaced, never written
+// in place. Root keeps the owner of what it saves.
+bool becomesUsersOwn(const Target &target)
 {
-    return target.exists && target.info.st_uid != ::geteuid();
+    return target.exists && target.info.st_uid != ::geteuid() && ::geteuid() != 0;
 }
 
 Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *reason)
@@ -255,9 +254,8 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
         };
         if (::fstat(fd.get(), &mine) != 0)
             return discard(errno);
-        // Someone else's file becomes the user's own, but for root, who keeps its owner.
-        const bool keepOwner = !othersFile(target) || ::geteuid() == 0;
-        if (keepOwner && (mine.st_uid != target.info.st_uid || mine.st_gid != target.info.st_gid) &&
+        if (!becomesUsersOwn(target) &&
+            (mine.st_uid != target.info.st_uid || mine.st_gid != target.info.st_gid) &&
             ::fchown(fd.get(), target.info.st_uid, target.info.st_gid) != 0) {
             ::unlink(temporary.constData());
             return Attempt::NotPossible;
@@ -449,7 +447,7 @@ Status replaceFileContents(const QString &path, const QByteArray &bytes)
 
     // A second name (hard link) would be cut off by a rename, unless the file is someone
     // else's, which is never written in place.
-    const bool mayWriteInPlace = target.exists && (!othersFile(target) || ::geteuid() == 0);
+    const bool mayWriteInPlace = target.exists && !becomesUsersOwn(target);
     if (!mayWriteInPlace || target.info.st_nlink <= 1) {
         QString reason;
         switch (replaceByRename(target, bytes, &reason)) {

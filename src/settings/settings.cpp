@@ -93,14 +93,13 @@ Status writeSettingsFile(const QByteArray &bytes)
             QStringLiteral("%1 は起動時に読み込めなかった（%2）ため、上書きしません。"
                            "ファイルを確かめてから、プログラムを起動し直してください。")
                 .arg(settingsPath(), fileState().unreadableReason));
-    if (Status written = platform::replaceFileContents(settingsPath(), bytes); !written) {
-        fileState().known =
-            platform::stampOf(settingsPath()); // a failed write in place is this run's own
+    const Status written = platform::replaceFileContents(settingsPath(), bytes);
+    // What the write did to data.txt, even a failed one in place, is this run's own doing.
+    fileState().known = platform::stampOf(settingsPath());
+    if (!written)
         return Status::failure(
             QStringLiteral("%1 を保存できませんでした: %2").arg(settingsPath(), written.reason()));
-    }
     fileState().untrustedReason.clear(); // what data.txt holds now is the user's own
-    fileState().known = platform::stampOf(settingsPath());
     return Status::success();
 }
 
