@@ -7,8 +7,26 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test fortify sanitize fuzz bench screenshots package \
-        format format-check tidy clazy check-desktop check-accessibility check-wayland
+.PHONY: help deps configure build run test fortify sanitize fuzz bench screenshots package \
+        format format-check tidy clazy check-desktop check-accessibility check-wayland \
+        check-debian13
+
+# Bare `make` says what there is and installs nothing.
+help:
+	@echo 'Everyday:'
+	@echo '  make run            build the program and start it here (installs what it needs)'
+	@echo '  make test           build everything and run the suite (installs what it needs)'
+	@echo 'Checks that CI runs (.ci/run):'
+	@echo '  make fortify        the hardened build, warnings as errors'
+	@echo '  make format-check   formatting against .clang-format'
+	@echo '  make tidy           clang-tidy'
+	@echo '  make clazy          clazy, levels 0 to 2'
+	@echo '  make sanitize       the suite under AddressSanitizer and UBSan'
+	@echo '  make package        the Debian package, held to lintian'
+	@echo '  make fuzz           a minute of fuzzing the settings reader'
+	@echo '  make check-debian13 all of the above in a fresh Debian 13 (as root; several minutes)'
+	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility'
+	@echo 'Other: make bench, make screenshots, make format'
 
 # tools/install-deps.sh LIST...: what the lists name and is not installed yet.
 DEPS = @tools/install-deps.sh
@@ -99,6 +117,12 @@ check-desktop: build
 check-wayland: build
 	$(DEPS) wayland
 	tools/check-wayland.sh build
+
+# A fresh minbase Debian 13 from this machine's mirror, with the checkout cloned in: the
+# README's `make test` as a sudo user and as root, then the gates. Needs root.
+check-debian13:
+	$(DEPS) debian
+	tools/check-debian.sh trixie
 
 # What a screen reader gets, under AT-SPI on Xvfb; a minute, since the alert comes with the
 # first check.

@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <memory>
@@ -32,6 +33,23 @@ template <typename T> T *child(const QObject *root, const QString &name)
 template <typename T> T *child(const QObject *root, const char *name)
 {
     return child<T>(root, QString::fromLatin1(name));
+}
+
+// Gives window the keyboard focus, as the user's click on it would.
+inline void activate(QWidget *window)
+{
+    window->activateWindow();
+}
+
+// Takes the focus from every window of the program, as when the user works in another one.
+inline void focusElsewhere()
+{
+    // Qt 6.8 deprecates the call without offering a public way to say "no window of this
+    // program is active"; the tests of the alert's opening need exactly that.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(nullptr);
+    QT_WARNING_POP
 }
 
 // Answers at once, inside the call, as a fast local disk does in effect.

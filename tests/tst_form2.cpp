@@ -62,11 +62,11 @@ public:
     {
         if (focus == Focus::Ours) {
             form->show();
-            QApplication::setActiveWindow(form.get());
+            activate(form.get());
             if (!QTest::qWaitForWindowActive(form.get()))
                 return nullptr;
         } else {
-            QApplication::setActiveWindow(nullptr);
+            focusElsewhere();
         }
         if (!writeBytes(Settings.CheckFile, "a"))
             return nullptr;
@@ -495,7 +495,7 @@ void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
     fixture.choose("M2");
     fixture.choose("M1");
     QVERIFY(writeBytes(Settings.CheckFile, "another length"));
-    QApplication::setActiveWindow(nullptr);
+    focusElsewhere();
     fixture.tick(60);
     QCOMPARE(notices.shown.size(), 2);
     QCOMPARE(notices.shown[1].body, notices.shown[0].body);
@@ -511,7 +511,7 @@ void Form2Test::desktopHearsOfTheAlertOpenedWithoutTheFocus()
     fixture.choose("M2");
     fixture.choose("M1");
     QVERIFY(writeBytes(Settings.CheckFile, "a third length!"));
-    QApplication::setActiveWindow(nullptr);
+    focusElsewhere();
     fixture.tick(60);
     QVERIFY(notices.up);
     fixture.alert()->close();

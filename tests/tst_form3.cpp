@@ -414,7 +414,7 @@ void Form3Test::changeByAnotherProgramIsNotSilentlyUndone()
 void Form3Test::focusAndTabOrder()
 {
     SettingsFixture f;
-    QApplication::setActiveWindow(f.window);
+    activate(f.window);
     QVERIFY(QTest::qWaitForWindowActive(f.window));
     QCOMPARE(QApplication::focusWidget(), f.text("Text1"));
 
@@ -431,7 +431,7 @@ void Form3Test::focusAndTabOrder()
 void Form3Test::enterAndEscapeDoNothing()
 {
     SettingsFixture f;
-    QApplication::setActiveWindow(f.window);
+    activate(f.window);
     QVERIFY(QTest::qWaitForWindowActive(f.window));
     f.text("Text1")->setText(QStringLiteral("/tmp/typed.log"));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})

@@ -37,7 +37,7 @@ mkdir -p "$root/home"
     timeout 3 "$root/usr/bin/korrivel" --config-folder >/dev/null 2>&1) || true
 [ -d "$root/home/.config/korrivel" ] || fail "the menu entry did not make ~/.config/korrivel"
 for path in usr/bin/korrivel usr/share/man/man1/korrivel.1.gz \
-            usr/share/doc/korrivel/copyright \
+            usr/share/doc/korrivel/copyright usr/share/doc/korrivel/README.md \
             usr/share/icons/hicolor/scalable/apps/org.korrivel.korrivel.svg; do
     [ -e "$root/$path" ] || fail "missing /$path"
 done

@@ -24,7 +24,10 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-install=(apt-get install -y --no-install-recommends "${missing[@]}")
+# Another apt (an update in the background, a second make) holds the lock for a while: wait for
+# it rather than fail.
+lock=(-o DPkg::Lock::Timeout=600)
+install=(apt-get "${lock[@]}" install -y --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -eq 0 ]; then
     as_root=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null; then
@@ -38,15 +41,21 @@ else
 fi
 
 echo "Installing with apt-get: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-# What apt will install, and the room its packages say they take, before the install that
-# asks nothing.
-mapfile -t all < <(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null |
-    sed -n 's/^Inst \([^ ]*\) .*/\1/p')
-kib=0
+"${as_root[@]}" apt-get "${lock[@]}" update -qq
+# What apt will install, what it downloads and the room its packages say they take, before the
+# install that asks nothing. Upgrades that the install pulls in count as packages too.
+simulated=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>/dev/null)
+mapfile -t all < <(sed -n 's/^Inst \([^ ]*\) .*/\1/p' <<<"$simulated")
+upgrades=$(grep -c '^Inst [^ ]* \[' <<<"$simulated" || true)
+kib=0 bytes=0
 if [ ${#all[@]} -gt 0 ]; then
     while read -r size; do kib=$((kib + size)); done < <(apt-cache show --no-all-versions \
         "${all[@]}" 2>/dev/null | sed -n 's/^Installed-Size: //p')
+    # What is not in apt's cache yet: --print-uris lists it with its size and downloads nothing.
+    while read -r size; do bytes=$((bytes + size)); done < <(apt-get install -qq --print-uris \
+        --no-install-recommends "${missing[@]}" 2>/dev/null | awk '{print $3}')
 fi
-echo "That is ${#all[@]} packages with what they need, about $((kib / 1024)) MiB once installed."
+echo "That is ${#all[@]} packages with what they need (${upgrades} of them upgrades):" \
+    "$((bytes / 1048576)) MiB to download, about $((kib / 1024)) MiB once installed," \
+    "and apt keeps the downloads in /var/cache/apt/archives until 'apt-get clean'."
 "${as_root[@]}" "${install[@]}"
