@@ -125,10 +125,11 @@ int main(int argc, char *argv[])
 
     if (argc == 3 && QByteArray(argv[1]) == "--once") {
         const std::unique_ptr<Form1> form = startWatching(QString::fromLocal8Bit(argv[2]));
-        (void)access("/check-begins", F_OK);
+        // Marks in the trace that check_cost.sh cuts at; a mark that exists is not a mark.
+        const int begins = access("/check-begins", F_OK);
         checkOnce(*form);
-        (void)access("/check-ends", F_OK);
-        return 0;
+        const int ends = access("/check-ends", F_OK);
+        return begins == 0 || ends == 0 ? 1 : 0;
     }
     if (argc == 3 && QByteArray(argv[1]) == "--blocked")
         return blocked(QString::fromLocal8Bit(argv[2]));

@@ -60,7 +60,7 @@ void IntervalRuleTest::rule()
     QFETCH(int, minutes);
     const std::optional<qint16> result = parseTypedInterval(text);
     QCOMPARE(result.has_value(), inRange);
-    if (inRange)
+    if (result)
         QCOMPARE(int(*result), minutes);
 }
 

@@ -112,7 +112,13 @@ step() { # step NAME COMMAND...
         failed=1
     fi
 }
+# What the newcomer's make test took on disk, beside the downloads apt keeps (install-deps
+# prints those): the system's growth, with the build tree in it.
+size() { du -sxm --exclude='*/var/cache/apt/archives' "$root" | cut -f1; }
+before=$(size)
 step "make test (sudo user)" as_user "make test"
+echo "check-debian: $suite: make test took $(($(size) - before)) MiB besides apt's downloads," \
+    "of it the build tree $(du -sm "$root/home/newcomer/korrivel/build" | cut -f1) MiB"
 step "make test (root)" in_root make -C /root/korrivel test
 for target in "${targets[@]}"; do
     step "make $target (root)" in_root make -C /root/korrivel "$target"
