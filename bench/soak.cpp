@@ -42,7 +42,8 @@ Usage usage()
     u.heap = qint64(mallinfo2().uordblks);
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n'))
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines)
             if (line.startsWith("VmRSS:"))
                 u.rssKiB = line.mid(6).trimmed().split(' ').first().toLongLong();
     }

@@ -174,7 +174,8 @@ public:
     // The alert that is open, if any: a closed one may linger until its deletion.
     Form2 *alert() const
     {
-        for (Form2 *a : form->findChildren<Form2 *>())
+        const QList<Form2 *> alerts = form->findChildren<Form2 *>();
+        for (Form2 *a : alerts)
             if (!a->isHidden())
                 return a;
         return nullptr;

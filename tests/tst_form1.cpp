@@ -99,8 +99,8 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
     form.show();
     QVERIFY2(timer.elapsed() < 1000, "start-up blocked on data.txt");
 
-    QMessageBox *message = nullptr;
-    QTRY_VERIFY((message = form.findChild<QMessageBox *>("loadFailure")));
+    QTRY_VERIFY(form.findChild<QMessageBox *>("loadFailure"));
+    const QMessageBox *message = form.findChild<QMessageBox *>("loadFailure");
     QVERIFY2(message->text().contains(QStringLiteral("data.txt")), qPrintable(message->text()));
     QVERIFY2(message->text().contains(reason), qPrintable(message->text()));
     QCOMPARE(Settings, defaultSettings());
@@ -120,15 +120,16 @@ void Form1Test::windowMatchesTheLayout()
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.centralWidget()->size(), QSize(451, 254));
 
+    const QList<QAction *> actions = form.menuBar()->actions();
     QStringList captions;
-    for (QAction *action : form.menuBar()->actions()) {
+    for (QAction *action : actions) {
         captions << action->text();
         QVERIFY(!action->menu());
     }
     QCOMPARE(captions,
              (QStringList{"スタート", "再スタート", "中断", "設定", QString(46, u' '), "終了"}));
     QStringList names;
-    for (QAction *action : form.menuBar()->actions())
+    for (QAction *action : actions)
         names << action->objectName();
     QCOMPARE(names, (QStringList{"M5", "M1", "M2", "M4", "D1", "M3"}));
 

@@ -50,8 +50,9 @@ void showWarning(QWidget *parent, const char *name, const QString &title, const 
 {
     // One message of each kind: a new one takes the place of the one still open.
     QMessageBox *box = nullptr;
-    for (QMessageBox *open : parent->findChildren<QMessageBox *>(QString::fromLatin1(name),
-                                                                 Qt::FindDirectChildrenOnly)) {
+    const QList<QMessageBox *> boxes =
+        parent->findChildren<QMessageBox *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    for (QMessageBox *open : boxes) {
         if (open->isVisible())
             box = open;
     }
