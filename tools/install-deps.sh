@@ -49,13 +49,16 @@ mapfile -t all < <(sed -n 's/^Inst \([^ ]*\) .*/\1/p' <<<"$simulated")
 upgrades=$(grep -c '^Inst [^ ]* \[' <<<"$simulated" || true)
 kib=0 bytes=0
 if [ ${#all[@]} -gt 0 ]; then
-    while read -r size; do kib=$((kib + size)); done < <(apt-cache show --no-all-versions \
-        "${all[@]}" 2>/dev/null | sed -n 's/^Installed-Size: //p')
-    # What is not in apt's cache yet: --print-uris lists it with its size and downloads nothing.
-    while read -r size; do bytes=$((bytes + size)); done < <(apt-get install -qq --print-uris \
-        --no-install-recommends "${missing[@]}" 2>/dev/null | awk '{print $3}')
+    while read -r field size; do
+        case $field in
+        Installed-Size:) kib=$((kib + size)) ;;
+        Size:) bytes=$((bytes + size)) ;;
+        esac
+    done < <(apt-cache show --no-all-versions "${all[@]}" 2>/dev/null |
+        grep -E '^(Installed-)?Size: ')
 fi
 echo "That is ${#all[@]} packages with what they need (${upgrades} of them upgrades):" \
-    "$((bytes / 1048576)) MiB to download, about $((kib / 1024)) MiB once installed," \
-    "and apt keeps the downloads in /var/cache/apt/archives until 'apt-get clean'."
+    "$((bytes / 1048576)) MiB to download (less what apt has kept)," \
+    "about $((kib / 1024)) MiB once installed; apt keeps the downloads in" \
+    "/var/cache/apt/archives until 'apt-get clean'."
 "${as_root[@]}" "${install[@]}"
