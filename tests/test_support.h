@@ -24,11 +24,13 @@
 
 namespace korrivel::testing {
 
-// Empties the program's two shared records, as a new run starts with them.
+// Empties the program's shared records, as a new run starts with them: Settings, MonitorState
+// and what the settings store learnt of data.txt.
 inline void resetSharedRecords()
 {
     Settings = {};
     MonitorState = {};
+    forgetSettingsFile();
 }
 
 // Makes a fresh temporary folder the current one for the life of the object.

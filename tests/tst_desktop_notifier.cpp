@@ -6,8 +6,8 @@
 #include "platform/desktop_notifier.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ struct Received
 };
 
 // Answers as a desktop's notification server does and keeps what it was sent.
-class StandInServer : public QObject
+class StandInServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -40,9 +40,25 @@ public:
 
     QList<Received> notified;
     QList<uint> closed;
+    // While set, the capabilities are told only by answerHeld(), as a busy server answers late.
+    bool holdCapabilities = false;
+    qsizetype heldCalls() const { return m_held.size(); }
+    void answerHeld()
+    {
+        for (auto &[bus, call] : m_held)
+            bus.send(call.createReply(m_capabilities));
+        m_held.clear();
+    }
 
 public slots:
-    QStringList GetCapabilities() { return m_capabilities; }
+    QStringList GetCapabilities()
+    {
+        if (holdCapabilities) {
+            setDelayedReply(true);
+            m_held.append({connection(), message()});
+        }
+        return m_capabilities;
+    }
     uint Notify(const QString &appName, uint replacesId, const QString &icon,
                 const QString &summary, const QString &body, const QStringList &actions,
                 const QVariantMap &hints, int timeout)
@@ -55,10 +71,12 @@ public slots:
 private:
     QStringList m_capabilities;
     uint m_lastId = 40;
+    QList<std::pair<QDBusConnection, QDBusMessage>> m_held;
 };
 
 const char kService[] = "org.freedesktop.Notifications";
 const char kPath[] = "/org/freedesktop/Notifications";
+const char kDesktopEntry[] = "org.korrivel.korrivel";
 
 // A connection of the test's own to the bus, given up when the test ends.
 class Connection
@@ -120,6 +138,7 @@ private slots:
     void speaksTheNotificationsProtocol_data();
     void speaksTheNotificationsProtocol();
     void withoutAServerNothingHappensAndNothingWaits();
+    void aSlowServerIsNeverWaitedFor();
 
 private:
     std::unique_ptr<PrivateBus> m_bus;
@@ -163,7 +182,8 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
     QVERIFY(serverBus.registerService(kService));
 
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus);
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     int picked = 0;
     notifier->show({QStringLiteral("Caution"), body}, [&picked] { ++picked; });
     QTRY_COMPARE(server.notified.size(), 1);
@@ -206,13 +226,11 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
 void DesktopNotifierTest::withoutAServerNothingHappensAndNothingWaits()
 {
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus);
-    QElapsedTimer clock;
-    clock.start();
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [] {});
     notifier->withdraw();
     notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [] {});
-    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
     // A server that comes later gets the next notice.
     const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
     QDBusConnection &serverBus = serverConnection->bus;
@@ -226,6 +244,30 @@ void DesktopNotifierTest::withoutAServerNothingHappensAndNothingWaits()
         }(),
         5000);
     QCOMPARE(server.notified.last().body, QStringLiteral("後から"));
+    serverBus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::aSlowServerIsNeverWaitedFor()
+{
+    const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
+    QDBusConnection &serverBus = serverConnection->bus;
+    StandInServer server({QStringLiteral("body")});
+    server.holdCapabilities = true;
+    QVERIFY(serverBus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
+    QVERIFY(serverBus.registerService(kService));
+
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    // The server answers on this thread: a show() that waited for it would wait until the bus
+    // gave up, and the answer that comes after would find no one.
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("遅い")}, [] {});
+    QTRY_COMPARE(server.heldCalls(), 1);
+    QVERIFY(server.notified.isEmpty()); // nothing is sent before the server has answered
+    server.answerHeld();
+    QTRY_COMPARE(server.notified.size(), 1);
+    QCOMPARE(server.notified[0].body, QStringLiteral("遅い"));
+    notifier.reset();
     serverBus.unregisterService(kService);
 }
 

@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "test_support.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -109,6 +108,81 @@ int callNumber(const QString &syscall, const QString &marker, const QString &pat
     }
     return 0;
 }
+
+// strace options that stop a run of store_helper replace with SIGSTOP right after the last call
+// on path that comes before the first one whose traced line holds marker, as a first, counting
+// run finds it; none without strace or when no call holds marker. The counting run saves.
+QStringList stopJustBefore(const QString &marker, const QString &path, const char *text)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("trace"));
+    if (run(tracedReplace({"-P", path, "-o", log}, path, text)).exitCode < 0)
+        return {};
+    QHash<QString, int> calls;
+    QString previous;
+    for (const QByteArray &line : readBytes(log).value_or(QByteArray()).split('\n')) {
+        const QString traced = QString::fromLocal8Bit(line);
+        const qsizetype open = traced.indexOf(u'(');
+        if (open <= 0 || traced.startsWith(QStringLiteral("---")))
+            continue;
+        if (traced.contains(marker)) {
+            if (previous.isEmpty())
+                return {};
+            return {"-e", QStringLiteral("inject=%1:signal=SIGSTOP:when=%2")
+                              .arg(previous)
+                              .arg(calls.value(previous))};
+        }
+        previous = traced.left(open);
+        ++calls[previous];
+    }
+    return {};
+}
+
+// A save under strace held where an injected SIGSTOP stopped it, for as long as the test takes,
+// until resume().
+class HeldSave
+{
+public:
+    // Starts the command (from tracedReplace(), tracing into trace()); false when it cannot.
+    bool start(QStringList command)
+    {
+        if (command.isEmpty())
+            return false;
+        m_strace.start(command.takeFirst(), command);
+        return m_strace.waitForStarted();
+    }
+    QString trace() const { return m_dir.filePath(QStringLiteral("trace")); }
+    // Whether the save has stopped (strace says so once it has).
+    bool held() const
+    {
+        return readBytes(trace()).value_or(QByteArray()).contains("--- stopped by SIGSTOP ---");
+    }
+    // Lets the save go on; false when strace has no tracee to resume.
+    bool resume()
+    {
+        const QString pid = QString::number(m_strace.processId());
+        bool ok = false;
+        const pid_t saver = readBytes(QStringLiteral("/proc/%1/task/%1/children").arg(pid))
+                                .value_or(QByteArray())
+                                .trimmed()
+                                .toInt(&ok);
+        return ok && ::kill(saver, SIGCONT) == 0;
+    }
+    // Waits for the save's end: its exit code and what it said, or -1.
+    Outcome finish()
+    {
+        Outcome outcome;
+        if (m_strace.waitForFinished(30000) && m_strace.exitStatus() == QProcess::NormalExit) {
+            outcome.exitCode = m_strace.exitCode();
+            outcome.output = QString::fromUtf8(m_strace.readAll());
+        }
+        return outcome;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_strace;
+};
 
 } // namespace
 
@@ -443,20 +517,20 @@ void FilesTest::aSecondRunStartingMidSaveLeavesItWhole()
     TempCwd cwd;
     const QString path = cwd.filePath("data.txt");
     QVERIFY(writeBytes(path, "old"));
-    // The save is held for a second and a half in its fsync, its temporary file written.
-    QProcess save;
-    QStringList command =
-        tracedReplace({"-o", "/dev/null", "-e", "inject=fsync:delay_enter=1500000"}, path, "new");
-    if (command.isEmpty())
+    // The save is held once its temporary file is written and synced, before the rename.
+    HeldSave save;
+    if (!save.start(tracedReplace(
+            {"-o", save.trace(), "-e", "trace=fsync", "-e", "inject=fsync:signal=SIGSTOP:when=1"},
+            path, "new")))
         QSKIP("no strace");
-    save.start(command.takeFirst(), command);
-    QVERIFY(save.waitForStarted());
-    QTRY_COMPARE(filesIn(cwd.path()).size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(save.held(), 30000);
+    QCOMPARE(filesIn(cwd.path()).size(), 2);
     // What a second run does first, in the same folder.
     platform::removeSaveLeftovers(path);
     QCOMPARE(filesIn(cwd.path()).size(), 2);
-    QVERIFY(save.waitForFinished(10000));
-    QVERIFY2(save.exitCode() == 0, save.readAll().constData());
+    QVERIFY(save.resume());
+    const Outcome saved = save.finish();
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.output));
     QCOMPARE(readBytes(path), QByteArray("new"));
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
@@ -511,18 +585,17 @@ void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
     // The save is held just before it opens data.txt, after it looked at it.
-    QTemporaryDir traceDir;
-    const QString trace = traceDir.filePath("trace");
-    QProcess save;
-    QStringList command = tracedReplace({"-o", trace, "-P", path, "-e", "trace=openat", "-e",
-                                         "inject=openat:delay_enter=1500000:when=1"},
-                                        path, "new");
-    if (command.isEmpty())
-        QSKIP("no strace");
-    save.start(command.takeFirst(), command);
-    QVERIFY(save.waitForStarted());
-    // strace writes a call's line as it enters it: the open has begun and is held.
-    QTRY_VERIFY(readBytes(trace).value_or(QByteArray()).contains("data.txt\", O_RDWR"));
+    const QString opening = QStringLiteral("data.txt\", O_RDWR");
+    const QStringList stop = stopJustBefore(opening, path, "new");
+    if (stop.isEmpty())
+        QSKIP("no strace, or the save never opened data.txt to write in place");
+    QVERIFY(writeBytes(path, "old")); // the counting run saved
+    HeldSave save;
+    QVERIFY(
+        save.start(tracedReplace(QStringList{"-o", save.trace(), "-P", path} + stop, path, "new")));
+    QTRY_VERIFY_WITH_TIMEOUT(save.held(), 30000);
+    QVERIFY(
+        !QString::fromLocal8Bit(readBytes(save.trace()).value_or(QByteArray())).contains(opening));
     const QString swap = cwd.filePath("swap");
     if (link)
         QCOMPARE(
@@ -531,10 +604,10 @@ void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     else
         QVERIFY(writeBytes(swap, "another file"));
     QCOMPARE(::rename(QFile::encodeName(swap).constData(), QFile::encodeName(path).constData()), 0);
-    QVERIFY(save.waitForFinished(10000));
-    const QString output = QString::fromUtf8(save.readAll());
-    QCOMPARE(save.exitCode(), 1);
-    QVERIFY2(output.contains(QStringLiteral("置き換えられました")), qPrintable(output));
+    QVERIFY(save.resume());
+    const Outcome saved = save.finish();
+    QCOMPARE(saved.exitCode, 1);
+    QVERIFY2(saved.output.contains(QStringLiteral("置き換えられました")), qPrintable(saved.output));
     QCOMPARE(readBytes(precious), QByteArray("precious"));
     if (!link)
         QCOMPARE(readBytes(path), QByteArray("another file"));
@@ -593,10 +666,8 @@ void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles()
     TempCwd cwd;
     if (!makeSpecial(kind, cwd.filePath("data.txt")))
         QSKIP("cannot make this kind of file here (a device needs root)");
-    QElapsedTimer timer;
-    timer.start();
+    // An open of a FIFO that no one writes never returns: ending at all is the point.
     const platform::FileContents contents = platform::readRegularFile("data.txt", 1 << 20);
-    QVERIFY(timer.elapsed() < 1000);
     QCOMPARE(contents.outcome, platform::FileContents::Outcome::Unreadable);
     QVERIFY2(contents.reason.contains(QStringLiteral("通常のファイルではありません")),
              qPrintable(contents.reason));

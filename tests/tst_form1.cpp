@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,12 +91,10 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
         QCOMPARE(::mkfifo("data.txt", 0644), 0);
     else
         QVERIFY(QDir().mkdir("data.txt"));
-    QElapsedTimer timer;
-    timer.start();
+    // An open of a FIFO that no one writes never returns: getting past start-up is the point.
     FakeClock clock;
     Form1 form(clock);
     form.show();
-    QVERIFY2(timer.elapsed() < 1000, "start-up blocked on data.txt");
 
     QTRY_VERIFY(form.findChild<QMessageBox *>("loadFailure"));
     const QMessageBox *message = form.findChild<QMessageBox *>("loadFailure");

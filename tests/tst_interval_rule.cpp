@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 
-#include "settings_window/interval_rule.h"
+#include "settings/interval_rule.h"
 
 #include <QTest>
 

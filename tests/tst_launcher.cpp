@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
+#include <limits>
 
 using namespace korrivel;
 using namespace korrivel::testing;
@@ -18,6 +20,28 @@ bool makeExecutable(const QString &path, QFile::Permissions permissions = QFile:
                                                                           QFile::ExeOwner)
 {
     return writeBytes(path, "#!/bin/sh\nexit 0\n") && QFile::setPermissions(path, permissions);
+}
+
+// How long planning an editor of that many words takes, none of which names a program: the
+// shortest of three runs, in nanoseconds; 0 when a plan was made.
+qint64 planningNanoseconds(int words)
+{
+    QString editor;
+    editor.reserve(qsizetype(words) * 3);
+    for (int i = 0; i < words; ++i)
+        editor.append(QStringLiteral("zq "));
+    editor.chop(1);
+    const QString command = editor + QStringLiteral(" /tmp/a.log");
+    qint64 shortest = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        platform::LaunchPlan plan;
+        if (platform::planLaunch(command, editor, QStringLiteral("/tmp/a.log"), &plan))
+            return 0; // no program is called zq
+        shortest = std::min(shortest, timer.nsecsElapsed());
+    }
+    return shortest;
 }
 
 } // namespace
@@ -32,7 +56,6 @@ private slots:
     void plan();
     void refusals_data();
     void refusals();
-    void planningIsLinear_data();
     void planningIsLinear();
 
 private:
@@ -188,27 +211,16 @@ void LauncherTest::refusals()
     QVERIFY(plan.program.isEmpty());
 }
 
-void LauncherTest::planningIsLinear_data()
-{
-    QTest::addColumn<int>("words");
-    QTest::newRow("1 KiB") << 512;
-    QTest::newRow("1 MiB") << (1 << 19);
-}
-
 void LauncherTest::planningIsLinear()
 {
-    QFETCH(int, words);
-    QString editor;
-    editor.reserve(qsizetype(words) * 3);
-    for (int i = 0; i < words; ++i)
-        editor.append(QStringLiteral("zq "));
-    editor.chop(1);
-    QElapsedTimer timer;
-    timer.start();
-    platform::LaunchPlan plan;
-    const Status status = platform::planLaunch(editor + " /tmp/a.log", editor, "/tmp/a.log", &plan);
-    QVERIFY(!status.ok()); // no program called zq
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // Eight times the words may take about eight times as long, not sixty-four times: bounded
+    // by a smaller case of the same run, which a slower machine or a sanitizer slows alike.
+    const qint64 base = planningNanoseconds(1 << 16);
+    const qint64 eightTimes = planningNanoseconds(1 << 19);
+    QVERIFY(base > 0 && eightTimes > 0);
+    qInfo("planning: %lld ns for 64 Ki words, %lld ns for 512 Ki", base, eightTimes);
+    QVERIFY2(eightTimes < base * 24,
+             qPrintable(QStringLiteral("%1 ns against %2 ns").arg(eightTimes).arg(base)));
 }
 
 QTEST_GUILESS_MAIN(LauncherTest)

@@ -24,6 +24,17 @@ struct AlertServices
 };
 
 // The red "Caution" window that a changed length opens.
+//
+// | control  | what it is   | what it shows or does                                 |
+// |----------|--------------|-------------------------------------------------------|
+// | Label4   | row of stars | a border of 16 stars above the texts                  |
+// | Label1   | framed text  | DisplayText1                                          |
+// | Label2   | text         | DisplayText2                                          |
+// | Label3   | framed text  | DisplayText3                                          |
+// | Label5   | row of stars | the same stars below the texts                        |
+// | Command1 | button 確認  | opens the watched file in the editor; the alert stays |
+// | Command2 | button 終了  | resumes the watch and closes the alert                |
+// | Label6   | row of stars | the same stars below the buttons                      |
 class Form2 : public widgets::SolidWindow
 {
     Q_OBJECT

@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
@@ -33,7 +34,9 @@ Form1::Form1(platform::Clock &clock, std::unique_ptr<platform::LengthSource> len
              std::unique_ptr<platform::Notifier> notifier, platform::Launcher &launcher)
     : m_clock(clock),
       m_lengths(lengths ? std::move(lengths) : platform::makeThreadedLengthSource()),
-      m_notifier(notifier ? std::move(notifier) : platform::makeDesktopNotifier()),
+      // Notices go under the desktop entry that the application's set-up gave the windows.
+      m_notifier(notifier ? std::move(notifier)
+                          : platform::makeDesktopNotifier(QGuiApplication::desktopFileName())),
       m_launcher(launcher)
 {
     setObjectName(QStringLiteral("Form1"));

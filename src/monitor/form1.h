@@ -29,6 +29,24 @@ enum class CommandState
 
 // The main window: the state of the watch, the menu bar of commands and the tick timer. A
 // window of its own, never a child. clazy:excludeall=ctor-missing-parent-argument
+//
+// | control | what it is         | what it shows or does                               |
+// |---------|--------------------|-----------------------------------------------------|
+// | M5      | command スタート   | Start: measures the base length, starts the watch   |
+// | M1      | command 再スタート | Restart: the count goes on after Pause              |
+// | M2      | command 中断       | Pause: stops the tick timer                         |
+// | M4      | command 設定       | Settings: opens the settings window                 |
+// | D1      | blank command      | a spacer before 終了; choosing it does nothing      |
+// | M3      | command 終了       | Exit: ends the program at once                      |
+// | Label1  | caption            | "前回チェック時間" (time of the last check)         |
+// | Label6  | value              | the time of the last check, as 09:05                |
+// | Label2  | caption            | "次回チェックは前回チェックから" (next check after) |
+// | Label7  | value              | the interval in minutes; after ＯＫ, as typed       |
+// | Label3  | caption            | "分後です。" (minutes later)                        |
+// | Label4  | unit caption       | "経過時間" (time elapsed)                           |
+// | Label8  | value              | the seconds counted since Start or the last check   |
+// | Label5  | unit caption       | "秒" (seconds)                                      |
+// | Timer1  | tick timer         | a tick a second while watching, stopped otherwise   |
 class Form1 : public QMainWindow
 {
     Q_OBJECT
@@ -47,7 +65,9 @@ public:
     void StopTicking();
     void ResumeTicking();
 
-    // Start (the Click of M5) and the Timer event of Timer1: the check cycle.
+    // The check cycle: Start measures the base length and starts counting; each tick of Timer1
+    // counts a second and, at the interval, measures the file again and raises the alert on a
+    // change.
     void StartMonitoring();
     void OnTick();
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "platform/files.h"
+#include "platform/file_length.h"
 
 #include <QString>
 

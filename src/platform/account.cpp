@@ -20,4 +20,11 @@ std::optional<Account> accountOf(uid_t uid)
                    QFile::decodeName(found->pw_dir ? found->pw_dir : ""), found->pw_gid};
 }
 
+QString userName(uid_t uid)
+{
+    if (const std::optional<Account> account = accountOf(uid))
+        return QString::fromLocal8Bit(account->name);
+    return QStringLiteral("ID %1").arg(uid);
+}
+
 } // namespace korrivel::platform

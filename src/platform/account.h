@@ -19,4 +19,7 @@ struct Account
 };
 std::optional<Account> accountOf(uid_t uid);
 
+// How a message names a user: the account's name, or its number when it has none.
+QString userName(uid_t uid);
+
 } // namespace korrivel::platform

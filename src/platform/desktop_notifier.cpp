@@ -26,8 +26,9 @@ class DesktopNotifier final : public QObject, public Notifier
     Q_OBJECT
 public:
     // The bus is reached at the first notice, not before: a run without alerts never uses it.
-    explicit DesktopNotifier(std::function<QDBusConnection()> bus, QObject *parent = nullptr)
-        : QObject(parent), m_reachBus(std::move(bus))
+    DesktopNotifier(std::function<QDBusConnection()> bus, QString desktopEntry,
+                    QObject *parent = nullptr)
+        : QObject(parent), m_reachBus(std::move(bus)), m_desktopEntry(std::move(desktopEntry))
     {
     }
 
@@ -115,12 +116,12 @@ private:
         QDBusMessage notify =
             QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         const QVariantMap hints{
-            {QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopEntry)},
+            {QStringLiteral("desktop-entry"), m_desktopEntry},
             {QStringLiteral("urgency"), QVariant::fromValue<uchar>(2)}, // critical: stays up
         };
         const Notice sent = *m_wanted;
-        notify << QStringLiteral("Korrivel") << m_id << QString::fromLatin1(kDesktopEntry)
-               << sent.summary << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
+        notify << QStringLiteral("Korrivel") << m_id << m_desktopEntry << sent.summary
+               << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
                << QStringList{kDefaultAction, QStringLiteral("表示")} << hints << qint32(-1);
         call(notify, [this, sent](const QDBusMessage &reply) {
             m_inFlight = false;
@@ -145,6 +146,7 @@ private:
     }
 
     std::function<QDBusConnection()> m_reachBus;
+    QString m_desktopEntry;
     std::optional<QDBusConnection> m_bus;
     std::optional<Notice> m_wanted;
     std::function<void()> m_picked;
@@ -156,14 +158,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus)
+std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus,
+                                              const QString &desktopEntry)
 {
-    return std::make_unique<DesktopNotifier>([bus] { return bus; });
+    return std::make_unique<DesktopNotifier>([bus] { return bus; }, desktopEntry);
 }
 
-std::unique_ptr<Notifier> makeDesktopNotifier()
+std::unique_ptr<Notifier> makeDesktopNotifier(const QString &desktopEntry)
 {
-    return std::make_unique<DesktopNotifier>([] { return QDBusConnection::sessionBus(); });
+    return std::make_unique<DesktopNotifier>([] { return QDBusConnection::sessionBus(); },
+                                             desktopEntry);
 }
 
 } // namespace korrivel::platform

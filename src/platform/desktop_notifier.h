@@ -10,6 +10,7 @@
 namespace korrivel::platform {
 
 // Desktop notifications through bus, which is the session bus in the program.
-std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus);
+std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus,
+                                              const QString &desktopEntry);
 
 } // namespace korrivel::platform

@@ -3,8 +3,6 @@
 
 #include "platform/error_text.h"
 
-#include "platform/account.h"
-
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -17,15 +15,7 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-} // namespace
-
-QString userName(uid_t uid)
-{
-    if (const std::optional<Account> account = accountOf(uid))
-        return QString::fromLocal8Bit(account->name);
-    return QStringLiteral("ID %1").arg(uid);
-}
-
+// What a file system object that is not a regular file is.
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -38,6 +28,8 @@ QString kindOf(mode_t mode)
         return QStringLiteral("デバイスです");
     return QStringLiteral("特殊なファイルです");
 }
+
+} // namespace
 
 QString notRegular(mode_t mode)
 {

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "platform/account.h" // userName(), for the messages that name an owner
+
 #include <QString>
 #include <sys/types.h>
 
@@ -11,11 +13,7 @@ namespace korrivel::platform {
 // A Japanese reason for errno, with the system's own text after it in brackets.
 QString describeError(int error);
 
-// How a message names a user: the account's name, or its number when it has none.
-QString userName(uid_t uid);
-
-// What a file system object that is not a regular file is, and the refusal that names it.
-QString kindOf(mode_t mode);
+// The refusal of a file system object that is not a regular file, naming what it is.
 QString notRegular(mode_t mode);
 
 } // namespace korrivel::platform

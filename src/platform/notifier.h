@@ -10,9 +10,6 @@
 
 namespace korrivel::platform {
 
-// The desktop entry the program's windows and notices are known by.
-inline constexpr char kDesktopEntry[] = "org.korrivel.korrivel";
-
 // What a desktop notification says.
 struct Notice
 {
@@ -38,7 +35,7 @@ public:
 };
 
 // The notifications of the desktop session (org.freedesktop.Notifications on the session bus),
-// under the program's desktop entry name and icon.
-std::unique_ptr<Notifier> makeDesktopNotifier();
+// under the name and icon of desktopEntry, the menu entry the program's windows are known by.
+std::unique_ptr<Notifier> makeDesktopNotifier(const QString &desktopEntry);
 
 } // namespace korrivel::platform

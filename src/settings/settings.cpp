@@ -15,7 +15,8 @@ QString settingsPath()
     return QString::fromLatin1(kSettingsFileName);
 }
 
-// What this run learnt of data.txt when it read and saved it.
+// What this run learnt of data.txt when it read and saved it: with Settings and MonitorState,
+// a shared record of the run, kept here as only the store reads it (forgetSettingsFile()).
 struct FileState
 {
     // Why data.txt could not be read at start-up; while set, this run never writes over it.
@@ -86,6 +87,9 @@ void ComposeEditorCommand()
     Settings.EditorCommand = Settings.Editor + Settings.Separator + Settings.CheckFile;
 }
 
+namespace {
+
+// Writes bytes that formatSettings() made as data.txt.
 Status writeSettingsFile(const QByteArray &bytes)
 {
     if (!fileState().unreadableReason.isEmpty())
@@ -103,6 +107,9 @@ Status writeSettingsFile(const QByteArray &bytes)
     return Status::success();
 }
 
+// Fails when data.txt was written, replaced or removed by another program since this run last
+// read or wrote it (an editor, sed -i, a second instance), so that a save does not silently
+// undo that change; a second call, unless it changed again, succeeds.
 Status checkUnchangedSinceRead()
 {
     const platform::FileStamp now = platform::stampOf(settingsPath());
@@ -116,17 +123,30 @@ Status checkUnchangedSinceRead()
             .arg(settingsPath()));
 }
 
+} // namespace
+
 QString untrustedEditorReason()
 {
     return fileState().untrustedReason;
 }
 
-Status SaveSettings(SettingsField *failing)
+Status SaveSettings(const StoredSettings &record, std::optional<SettingsField> *unstorable)
 {
     QByteArray bytes;
-    if (Status formatted = formatSettings(Settings, &bytes, failing); !formatted)
+    SettingsField failing{};
+    if (Status formatted = formatSettings(record, &bytes, &failing); !formatted) {
+        if (unstorable)
+            *unstorable = failing;
         return formatted;
+    }
+    if (Status unchanged = checkUnchangedSinceRead(); !unchanged)
+        return unchanged;
     return writeSettingsFile(bytes);
+}
+
+void forgetSettingsFile()
+{
+    fileState() = {};
 }
 
 } // namespace korrivel

@@ -5,8 +5,8 @@
 
 #include "base/status.h"
 
-#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace korrivel {
 
@@ -68,17 +68,19 @@ QString untrustedEditorReason();
 // EditorCommand = Editor + Separator + CheckFile, nothing added.
 void ComposeEditorCommand();
 
-// Rewrites data.txt from Settings. Nothing is written when a text cannot be stored (the field
-// is named in *failing) or the file cannot be replaced; the reason says which.
-Status SaveSettings(SettingsField *failing = nullptr);
+// Saves the stored fields of record as data.txt; what ＯＫ in the settings window does before it
+// takes the record. Refuses, writing nothing:
+// - a text that cannot be stored (formatSettings()), naming the field in *unstorable;
+// - once, when data.txt was written, replaced or removed by another program since this run last
+//   read or wrote it (an editor, sed -i, a second instance), so that the save does not silently
+//   undo that change; the next call writes over it unless it changed again;
+// - a data.txt that could not be read at start-up, or that cannot be replaced.
+Status SaveSettings(const StoredSettings &record,
+                    std::optional<SettingsField> *unstorable = nullptr);
 
-// Fails when data.txt was written, replaced or removed by another program since this run last
-// read or wrote it (an editor, sed -i, a second instance), so that a save does not silently
-// undo that change; a second call, unless it changed again, succeeds.
-Status checkUnchangedSinceRead();
-
-// Writes bytes that formatSettings() made as data.txt: what SaveSettings() does once the
-// record is formatted.
-Status writeSettingsFile(const QByteArray &bytes);
+// Forgets what this run learnt of data.txt (its stamp when last read or written, why it may not
+// be overwritten, why its editor is not trusted), as a new run starts. That knowledge is a shared
+// record of the run like Settings, kept inside the store; tests reset it with the other two.
+void forgetSettingsFile();
 
 } // namespace korrivel

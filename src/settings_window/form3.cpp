@@ -4,9 +4,9 @@
 #include "settings_window/form3.h"
 
 #include "resources/look.h"
+#include "settings/interval_rule.h"
 #include "settings/settings.h"
 #include "settings/settings_format.h"
-#include "settings_window/interval_rule.h"
 #include "widgets/accessibility.h"
 #include "widgets/em_centred_label.h"
 #include "widgets/message.h"
@@ -172,22 +172,13 @@ void Form3::Command1_Click()
         if (row.text)
             edited.*row.text = (this->*row.box)->text();
     }
-    QByteArray bytes;
-    SettingsField failing{};
-    if (Status storable = formatSettings(edited, &bytes, &failing); !storable) {
-        refuse(QStringLiteral("「%1」の内容は保存できません。%2")
-                   .arg(captionOf(failing), storable.reason()));
-        return;
-    }
-
-    if (Status unchanged = checkUnchangedSinceRead(); !unchanged) {
-        refuse(unchanged.reason());
-        return;
-    }
-    // bytes are the stored fields as they will stand. Saved first: a save that fails takes
-    // nothing, so キャンセル leaves the run on what data.txt holds.
-    if (Status saved = writeSettingsFile(bytes); !saved) {
-        refuse(saved.reason());
+    // Saved first: a save that fails takes nothing, so キャンセル leaves the run on what data.txt
+    // holds.
+    std::optional<SettingsField> unstorable;
+    if (Status saved = SaveSettings(edited, &unstorable); !saved) {
+        refuse(unstorable ? QStringLiteral("「%1」の内容は保存できません。%2")
+                                .arg(captionOf(*unstorable), saved.reason())
+                          : saved.reason());
         return;
     }
 

@@ -17,6 +17,28 @@ class QRadioButton;
 namespace korrivel {
 
 // The "Option" window in which the user edits the settings and saves them to data.txt.
+//
+// | control  | what it is        | what it shows or does                                        |
+// |----------|-------------------|--------------------------------------------------------------|
+// | Label1   | caption           | "チェックファイル" (the watched file)                        |
+// | Text1    | text box          | CheckFile                                                    |
+// | Label4   | caption           | "使用するエディタ" (the editor)                              |
+// | Text3    | text box          | Editor                                                       |
+// | Frame1   | frame             | "エディターにファイルを渡すときのオプション" (the separator) |
+// | Option1  | option button     | "空白": Separator " "; marked when the window opens          |
+// | Option2  | option button     | "「－」": Separator " -"                                     |
+// | Option3  | option button     | "「／」": Separator " /"                                     |
+// | Label2   | caption           | "チェック間隔" (the interval)                                |
+// | Text2    | text box          | IntervalMinutes, read back by the interval rule              |
+// | Label3   | unit caption      | "分" (minutes)                                               |
+// | Label5   | caption           | "表示文字列（１）" (display text 1)                          |
+// | Text4    | text box          | DisplayText1                                                 |
+// | Label6   | caption           | "表示文字列（２）" (display text 2)                          |
+// | Text5    | text box          | DisplayText2                                                 |
+// | Label7   | caption           | "表示文字列（３）" (display text 3)                          |
+// | Text6    | text box          | DisplayText3                                                 |
+// | Command1 | button ＯＫ       | saves the boxes to data.txt, takes them and closes           |
+// | Command2 | button キャンセル | closes; the boxes' edits are lost                            |
 class Form3 : public widgets::SolidWindow
 {
     Q_OBJECT

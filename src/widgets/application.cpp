@@ -3,13 +3,18 @@
 
 #include "widgets/application.h"
 
-#include "platform/notifier.h"
 #include "resources/look.h"
 #include "widgets/accessibility.h"
 
 #include <QGuiApplication>
 
 namespace korrivel::widgets {
+namespace {
+
+// The menu entry the program's windows and notices are known by, as packaging installs it.
+constexpr char kDesktopEntry[] = "org.korrivel.korrivel";
+
+} // namespace
 
 void bootstrapApplication()
 {
@@ -17,7 +22,7 @@ void bootstrapApplication()
     look::registerPalettes();
     installAccessibility();
     // The Wayland app id and the X11 hints that shells match to the menu entry's name and icon.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(platform::kDesktopEntry));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntry));
 }
 
 } // namespace korrivel::widgets

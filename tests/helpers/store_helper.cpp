@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     if (argc == 2 && std::strcmp(argv[1], "load-save") == 0) {
         print("load", LoadSettings());
         Settings.DisplayText1 = QStringLiteral("changed");
-        print("save", SaveSettings());
+        print("save", SaveSettings(Settings));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "trust") == 0) {
