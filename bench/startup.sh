@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: MIT
 # Copyright (c) 2026 The Korrivel developers
 #
-# Usage: bench/startup.sh BUILD_DIR [RUNS]. Under a private Xvfb: the median start-up time
-# (process start to its window mapped) and peak memory of korrivel and of a minimal Qt Widgets
-# program, started alternately; then the event-loop wakeups of korrivel over 30 s while
-# ticking and 30 s while stopped.
+# Usage: bench/startup.sh BUILD_DIR [RUNS]. Under a private Xvfb, without a window manager and
+# then under openbox: the time from process start to the first frame painted into the window
+# (bench/first_frame.py, by X Damage), the processor time and the peak memory until then, of
+# korrivel and of a minimal Qt Widgets program with an ASCII and with a Japanese Mincho label,
+# started interleaved, in an order that turns each run; each figure as the ratio of korrivel
+# to the minimal program over the runs, with its 95 % interval. Then the event-loop wakeups of korrivel over 30 s
+# while ticking and 30 s while stopped.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-runs=${2:-15}
+runs=${2:-90}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 n=90
@@ -16,47 +19,67 @@ while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 display=":$n"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+wm=
+trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$work/runtime"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cp "$here/docs/sample-data.txt" "$work/data.txt"
 cd "$work"
 
-now_ms() { date +%s%3N; }
-
-# Starts PROGRAM [ARG], waits for a viewable window titled TITLE, prints "ms kib", stops it.
-measure() {
-  local program=$1 title=$2 start pid elapsed hwm
-  start=$(now_ms)
-  "$program" ${3:+"$3"} >/dev/null 2>&1 &
-  pid=$!
-  until xwininfo -name "$title" 2>/dev/null | grep -q IsViewable; do :; done
-  elapsed=$(( $(now_ms) - start ))
-  hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$elapsed $hwm"
-}
+frame() { "$here/bench/first_frame.py" "$@"; }
+korrivel() { frame "Korrivel for Win95" "$build/src/app/korrivel"; }
+ascii() { frame "Minimal Qt" "$build/bench/minimal_qt"; }
+japanese() { frame "Minimal Qt" "$build/bench/minimal_qt" --japanese; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+# Columns A and B of "k a j" lines, one line a run: the geometric mean of the runs' ratios
+# A / B and its 95 % interval.
+ratio() {
+  awk -v a="$1" -v b="$2" '{ l = log($a / $b); s += l; ss += l * l; n++ }
+    END { m = s / n; sd = sqrt((ss - n * m * m) / (n - 1)); h = 1.96 * sd / sqrt(n)
+          printf "%.3f (95 %% interval %.3f-%.3f)", exp(m), exp(m - h), exp(m + h) }' "$3"
+}
 
-: >korrivel.txt; : >minimal.txt; : >japanese.txt
-measure "$build/src/app/korrivel" "Korrivel for Win95" >/dev/null # warm the caches
-measure "$build/bench/minimal_qt" "Minimal Qt" --japanese >/dev/null
-for _ in $(seq "$runs"); do
-  measure "$build/src/app/korrivel" "Korrivel for Win95" >>korrivel.txt
-  measure "$build/bench/minimal_qt" "Minimal Qt" >>minimal.txt
-  measure "$build/bench/minimal_qt" "Minimal Qt" --japanese >>japanese.txt
-done
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
-k_ms=$(cut -d' ' -f1 korrivel.txt | median); k_kb=$(cut -d' ' -f2 korrivel.txt | median)
-m_ms=$(cut -d' ' -f1 minimal.txt | median); m_kb=$(cut -d' ' -f2 minimal.txt | median)
-j_ms=$(cut -d' ' -f1 japanese.txt | median); j_kb=$(cut -d' ' -f2 japanese.txt | median)
-echo "medians of $runs runs, started alternately:"
-printf '  %-34s %6s ms %8s KiB\n' "korrivel" "$k_ms" "$k_kb" \
-  "minimal Qt, ASCII label" "$m_ms" "$m_kb" "minimal Qt, Japanese Mincho label" "$j_ms" "$j_kb"
-echo "  korrivel / minimal ASCII:    start-up $(ratio "$k_ms" "$m_ms"), memory $(ratio "$k_kb" "$m_kb")"
-echo "  korrivel / minimal Japanese: start-up $(ratio "$k_ms" "$j_ms"), memory $(ratio "$k_kb" "$j_kb")"
+# Per run one line of each figure, korrivel, ASCII and Japanese in turn: times.txt the first
+# frame, memory.txt the peak memory, cpu.txt the processor time until the first frame.
+measure() {
+  local label=$1 i k a j kt km kc at am ac jt jm jc
+  : >times.txt; : >memory.txt; : >cpu.txt
+  korrivel >/dev/null; ascii >/dev/null; japanese >/dev/null # warm the caches
+  for i in $(seq "$runs"); do
+    case $((i % 3)) in
+    0) k=$(korrivel); a=$(ascii); j=$(japanese) ;;
+    1) a=$(ascii); j=$(japanese); k=$(korrivel) ;;
+    2) j=$(japanese); k=$(korrivel); a=$(ascii) ;;
+    esac
+    read -r kt km kc <<<"$k"; read -r at am ac <<<"$a"; read -r jt jm jc <<<"$j"
+    echo "$kt $at $jt" >>times.txt; echo "$km $am $jm" >>memory.txt; echo "$kc $ac $jc" >>cpu.txt
+  done
+  echo "$label, $runs runs interleaved (medians: first frame, peak memory, processor time):"
+  local column
+  for column in "1 korrivel" "2 minimal Qt, ASCII label" "3 minimal Qt, Japanese Mincho label"; do
+    local c=${column%% *}
+    printf '  %-34s %7s ms %8s KiB %7s ms\n' "${column#* }" "$(cut -d' ' -f"$c" times.txt | median)" \
+      "$(cut -d' ' -f"$c" memory.txt | median)" "$(cut -d' ' -f"$c" cpu.txt | median)"
+  done
+  local b name
+  for b in "2 ASCII" "3 Japanese"; do
+    name=${b#* }
+    echo "  korrivel / minimal $name, geometric mean of the runs' ratios:"
+    echo "    first frame    $(ratio 1 "${b%% *}" times.txt)"
+    echo "    processor time $(ratio 1 "${b%% *}" cpu.txt)"
+    echo "    peak memory    $(ratio 1 "${b%% *}" memory.txt)"
+  done
+}
+
+measure "no window manager"
+openbox >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+measure "openbox"
+kill "$wm"; wait "$wm" 2>/dev/null || true
+wm=
 
 # Wakeups: the process leaving a sleep. Every system call it makes is traced; calls closer than
 # 200 ms to the one before belong to the same wakeup.

@@ -5,6 +5,8 @@
 #include "alert/form2.h"
 #include "monitor/form1.h"
 #include "program.h"
+#include "resources/app_icon.h"
+#include "resources/look.h"
 #include "settings_window/form3.h"
 #include "widgets/application.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <sys/stat.h>
 
 using namespace korrivel;
@@ -50,6 +53,8 @@ private slots:
     void startUpSaysWhyDataTxtCannotBeRead_data();
     void startUpSaysWhyDataTxtCannotBeRead();
     void windowMatchesTheLayout();
+    void minchoIsAskedForByAnInstalledName_data();
+    void minchoIsAskedForByAnInstalledName();
     void commandStates_data();
     void commandStates();
     void blankItemDoesNothing();
@@ -114,7 +119,9 @@ void Form1Test::windowMatchesTheLayout()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Korrivel for Win95"));
-    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.windowIcon().pixmap(32).toImage(), look::appIcon().pixmap(32).toImage());
+    QCOMPARE(form.windowHandle()->icon().pixmap(32).toImage(),
+             look::appIcon().pixmap(32).toImage());
     QCOMPARE(form.centralWidget()->size(), QSize(451, 254));
 
     const QList<QAction *> actions = form.menuBar()->actions();
@@ -152,12 +159,41 @@ void Form1Test::windowMatchesTheLayout()
         QVERIFY2(label, e.name);
         QCOMPARE(label->geometry(), e.geometry);
         QCOMPARE(label->text(), QString::fromUtf8(e.text));
-        QCOMPARE(label->font().family(), QStringLiteral("ＭＳ Ｐ明朝"));
-        // Drawn in IPA's proportional Mincho, the installed stand-in, not in a fallback face.
+        // ＭＳ Ｐ明朝 is not installed here: IPA's proportional Mincho, its installed stand-in,
+        // is asked for by name and drawn, not a fallback face.
+        QCOMPARE(label->font().family(), QStringLiteral("IPAPMincho"));
         QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("IPAPMincho"));
         QVERIFY(label->font().bold());
         QCOMPARE(label->font().pointSizeF(), e.points);
     }
+}
+
+void Form1Test::minchoIsAskedForByAnInstalledName_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("substitutes");
+    QTest::addColumn<QString>("asked"); // the family of the font made
+    QTest::newRow("the fixed-width Mincho, by its substitute")
+        << look::kMincho << QStringList() << "IPAMincho";
+    QTest::newRow("substitutes not installed are passed over")
+        << "Korrivel Test Face" << QStringList{"No Such Face", "IPAPMincho", "IPAMincho"}
+        << "IPAPMincho";
+    QTest::newRow("an installed face is asked for as itself")
+        << "IPAMincho" << QStringList{"IPAPMincho"} << "IPAMincho";
+    QTest::newRow("nothing installed: the name itself, left to the serif fallback")
+        << "Korrivel Missing Face" << QStringList{"No Such Face"} << "Korrivel Missing Face";
+}
+
+void Form1Test::minchoIsAskedForByAnInstalledName()
+{
+    QFETCH(QString, family);
+    QFETCH(QStringList, substitutes);
+    QFETCH(QString, asked);
+    QFont::insertSubstitutions(family, substitutes);
+    const QFont font = look::minchoFont(family, 12, true);
+    QCOMPARE(font.family(), asked);
+    QCOMPARE(font.styleHint(), QFont::Serif);
+    QVERIFY(font.bold());
 }
 
 void Form1Test::commandStates_data()

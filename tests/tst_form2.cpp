@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <unistd.h>
 
@@ -152,6 +153,9 @@ void Form2Test::showsTheTextsBetweenStars()
     QVERIFY(alert);
     QVERIFY(alert->isVisible());
     QCOMPARE(alert->windowTitle(), QStringLiteral("Caution"));
+    // No icon of its own, not even the main window's that Qt would pass on.
+    QVERIFY(alert->windowIcon().isNull());
+    QVERIFY(alert->windowHandle()->icon().isNull());
     QCOMPARE(alert->size(), QSize(539, 441));
     QCOMPARE(alert->findChild<QLabel *>("Label1")->text(), QStringLiteral("ログが更新されました"));
     QCOMPARE(alert->findChild<QLabel *>("Label2")->text(), QString());

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -69,6 +70,7 @@ private slots:
     void okAfterStartComparesAgainstTheOldLength();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
+    void undefinedBytesAreNamedAndRemovingThemSaves();
     void saveFailureKeepsTheWindowAndTheFile_data();
     void saveFailureKeepsTheWindowAndTheFile();
     void failedSaveThenCancelLeavesTheRunAsItWas();
@@ -87,6 +89,9 @@ void Form3Test::opensFilledFromSettings()
     SettingsFixture f;
     QVERIFY(f.open());
     QCOMPARE(f.window->windowTitle(), QStringLiteral("Option"));
+    // No icon of its own, not even the main window's that Qt would pass on.
+    QVERIFY(f.window->windowIcon().isNull());
+    QVERIFY(f.window->windowHandle()->icon().isNull());
     QCOMPARE(f.window->size(), QSize(537, 380));
     QCOMPARE(f.text("Text1")->text(), QStringLiteral("/tmp/w.log"));
     QCOMPARE(f.text("Text2")->text(), QStringLiteral("5"));
@@ -247,6 +252,35 @@ void Form3Test::refusalsChangeNothing()
     QCOMPARE(Settings, before);
     QCOMPARE(f.label7(), QString());
     QCOMPARE(readBytes("data.txt"), stored());
+}
+
+void Form3Test::undefinedBytesAreNamedAndRemovingThemSaves()
+{
+    // 80 and A0 are no code page 932 characters; Windows programs may write them all the same.
+    const QByteArray dataTxt("\"/tmp/w.log\",\"gedit\",5,\"x\x80y\xa0\",\"\",\"end\",\" -\"\r\n");
+    SettingsFixture f(dataTxt);
+    QCOMPARE(f.text("Text4")->text(), QStringLiteral("x\uFFFDy\uFFFD"));
+    f.ok();
+
+    QVERIFY(f.open());
+    auto *message = f.window->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QVERIFY2(
+        message->text().startsWith(QStringLiteral("「表示文字列（１）」の内容は保存できません。")),
+        qPrintable(message->text()));
+    QVERIFY2(
+        message->text().contains(QStringLiteral("バイト 80（2 文字目）、A0（4 文字目）があり")),
+        qPrintable(message->text()));
+    QVERIFY2(
+        message->text().contains(QStringLiteral("この欄からそれを消すと、ＯＫで保存できます。")),
+        qPrintable(message->text()));
+    QCOMPARE(readBytes("data.txt"), dataTxt);
+
+    f.text("Text4")->setText(QStringLiteral("xy"));
+    f.ok();
+    QVERIFY(!f.open());
+    QCOMPARE(readBytes("data.txt"),
+             QByteArray("\"/tmp/w.log\",\"gedit\",5,\"xy\",\"\",\"end\",\" -\"\r\n"));
 }
 
 void Form3Test::saveFailureKeepsTheWindowAndTheFile_data()

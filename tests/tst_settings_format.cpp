@@ -51,6 +51,8 @@ private slots:
     void reading();
     void unrepresentableTextIsRefusedNamingTheField_data();
     void unrepresentableTextIsRefusedNamingTheField();
+    void undefinedBytesAreNamedWhereTheBoxHoldsThem_data();
+    void undefinedBytesAreNamedWhereTheBoxHoldsThem();
     void completeness_data();
     void completeness();
 };
@@ -77,6 +79,12 @@ void SettingsFormatTest::writtenBytes_data()
     QTest::newRow("half-width katakana, though their bytes are also valid UTF-8")
         << record("ﾃｽﾄｰ", "ed", 1, "", "", "", " ")
         << QByteArray("\"\xc3\xbd\xc4\xb0\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n");
+    QTest::newRow("half-width katakana before a kanji and a kana, as Windows writes them")
+        << record("ﾃｽﾄ用", "ed", 1, "ﾃア", "", "", " ")
+        << QByteArray("\"\xc3\xbd\xc4\x97p\",\"ed\",1,\"\xc3\x83\x41\",\"\",\"\",\" \"\r\n");
+    QTest::newRow("kanji E3 81 before a kana, where another text keeps the line from UTF-8")
+        << record("検査", "ed", 1, "", "", "縺ア", " ")
+        << QByteArray("\"\x8c\x9f\x8d\xb8\",\"ed\",1,\"\",\"\",\"\xe3\x81\x83\x41\",\" \"\r\n");
     QTest::newRow("path with spaces and backslashes stays as typed")
         << record("C:\\LOG\\A B.TXT", "C:\\Program Files\\ed.exe", 30, "x", "y", "z", " ")
         << QByteArray(
@@ -155,14 +163,22 @@ void SettingsFormatTest::reading_data()
         record("ログ.log", "ed", 1, "警告", "", "", " "));
     row("UTF-8 without a byte-order mark", "utf8",
         record("ログ.log", "ed", 1, "¥1000", "", "", " "));
-    // Where the bytes are valid UTF-8 and could also be half-width katakana, the format's own
-    // code page wins.
+    row("UTF-8 of four bytes alone", "utf8-four-byte-only",
+        record("a😀.log", "ed", 1, "", "", "", " "));
+    // Valid UTF-8 of two-byte sequences alone is what code page 932 makes of half-width katakana
+    // before other characters: the format's own code page wins.
     row("half-width katakana that is also valid UTF-8 reads as code page 932",
         "katakana-that-is-also-utf8", record("ﾃｽﾄｰ", "ed", 1, "", "", "", " "));
-    row("UTF-8 of two bytes, the second below A1, is no katakana: UTF-8", "utf8-two-byte-below-a1",
-        record("cafÄ", "ed", 1, "", "", "", " "));
-    row("UTF-8 of two bytes that katakana can form reads as code page 932",
-        "utf8-latin-only-reads-as-cp932", record("cafﾃｩ", "ed", 1, "", "", "", " "));
+    row("Windows' half-width katakana before a kanji (C3 BD C4 97 70)",
+        "windows-katakana-before-kanji", record("ﾃｽﾄ用.log", "ed", 1, "", "", "", " "));
+    row("Windows' half-width katakana before a kana (C3 83 41)", "windows-katakana-before-kana",
+        record("a.log", "ed", 1, "ﾃア", "", "", " "));
+    row("UTF-8 of accented Latin alone reads as code page 932", "utf8-accented-latin",
+        record("/home/josﾃｩ/naﾃｯve.txt", "gedit", 1, "Grﾃｶﾃ歹 ﾃвger", "", "", " "));
+    row("UTF-8 é (C3 A9) is half-width katakana in code page 932", "utf8-latin-only-reads-as-cp932",
+        record("cafﾃｩ", "ed", 1, "", "", "", " "));
+    row("UTF-8 Ä (C3 84) is a katakana and a lead byte without its trail", "utf8-two-byte-below-a1",
+        record("cafﾃ\uFFFD", "ed", 1, "", "", "", " "));
     row("ASCII only is code page 932 all the same", "ascii-only",
         record("a.log", "ed", 1, "", "", "", " "));
     row("NUL bytes are kept as characters", "nul-bytes",
@@ -189,8 +205,8 @@ void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField_data()
         << record("", "", 1, "¥1000", "", "", " ") << SettingsField::DisplayText1 << "¥";
     QTest::newRow("overline, which code page 932 would store as a tilde")
         << record("", "ed‾", 1, "", "", "", " ") << SettingsField::Editor << "‾";
-    QTest::newRow("half-width katakana before a kana: the bytes would read as UTF-8")
-        << record("a", "ed", 1, "", "", "ﾃア", " ") << SettingsField::DisplayText3 << "UTF-8";
+    QTest::newRow("kanji E3 81 before a kana: the bytes would read as UTF-8")
+        << record("a", "ed", 1, "", "", "縺ア", " ") << SettingsField::DisplayText3 << "UTF-8";
     QTest::newRow("NUL in the check file")
         << record(QStringLiteral("a") + QChar(u'\0') + "b", "ed", 1, "", "", "", " ")
         << SettingsField::CheckFile << "NUL";
@@ -214,6 +230,61 @@ void SettingsFormatTest::unrepresentableTextIsRefusedNamingTheField()
     QCOMPARE(failing, field);
     QVERIFY2(status.reason().contains(reason), qPrintable(status.reason()));
     QVERIFY(written.isEmpty());
+}
+
+void SettingsFormatTest::undefinedBytesAreNamedWhereTheBoxHoldsThem_data()
+{
+    QTest::addColumn<StoredSettings>("settings");
+    QTest::addColumn<SettingsField>("field");
+    QTest::addColumn<QString>("reason"); // empty: saves
+    // "a" 81 as the watched file, FF FE as the editor.
+    const StoredSettings read = parseSettings(readingCase("invalid-cp932"));
+    const QString removeThem = QStringLiteral("この欄からそれを消すと、ＯＫで保存できます。");
+    QTest::newRow("as read: the first box, its byte and where it stands")
+        << read << SettingsField::CheckFile
+        << "コードページ932（Shift_JIS）で定義されていないバイト 81（2 文字目）があり、"
+           "「\uFFFD」と表示されています。" +
+               removeThem;
+    StoredSettings fixedFirst = read;
+    fixedFirst.CheckFile = QStringLiteral("a");
+    QTest::newRow("a run of bytes, with its first and last character")
+        << fixedFirst << SettingsField::Editor << "バイト FF FE（1～2 文字目）があり";
+    StoredSettings edited = read;
+    edited.CheckFile = QStringLiteral("😀/x\uFFFDy");
+    QTest::newRow("edited around the byte: the place counts the box's characters")
+        << edited << SettingsField::CheckFile << "バイト 81（4 文字目）があり";
+    StoredSettings apart = read;
+    apart.CheckFile = QStringLiteral("a");
+    apart.Editor = QStringLiteral("\uFFFDed\uFFFD");
+    QTest::newRow("bytes apart are named apart")
+        << apart << SettingsField::Editor << "バイト FF（1 文字目）、FE（4 文字目）があり";
+    StoredSettings typed = read;
+    typed.CheckFile = QStringLiteral("a\uFFFD\uFFFD");
+    QTest::newRow("one more U+FFFD than were read: the character is named")
+        << typed << SettingsField::CheckFile << "文字「\uFFFD」はコードページ932";
+    StoredSettings removed = read;
+    removed.CheckFile = QStringLiteral("a");
+    removed.Editor = QStringLiteral("ed");
+    QTest::newRow("removed from every box: saves")
+        << removed << SettingsField::Separator << QString();
+}
+
+void SettingsFormatTest::undefinedBytesAreNamedWhereTheBoxHoldsThem()
+{
+    QFETCH(StoredSettings, settings);
+    QFETCH(SettingsField, field);
+    QFETCH(QString, reason);
+    QByteArray written;
+    SettingsField failing = SettingsField::Separator;
+    const Status status = formatSettings(settings, &written, &failing);
+    if (reason.isEmpty()) {
+        QVERIFY2(status.ok(), qPrintable(status.reason()));
+        QCOMPARE(parseSettings(written), settings);
+        return;
+    }
+    QVERIFY(!status.ok());
+    QCOMPARE(failing, field);
+    QVERIFY2(status.reason().contains(reason), qPrintable(status.reason()));
 }
 
 void SettingsFormatTest::completeness_data()

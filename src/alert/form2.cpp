@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 
@@ -35,6 +36,8 @@ Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, AlertServices 
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Caution"));
+    // No icon of its own: unset, Qt would give it the main window's.
+    setWindowIcon(QIcon());
     // Read out as an alert when it opens: its title, then the three texts (see Load()).
     widgets::setAccessibleRole(this, QAccessible::AlertMessage);
     createControls();

@@ -73,7 +73,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("korrivel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORRIVEL_VERSION));
-    readCommandLine(argc, argv);
+    if (argc > 1) // with nothing to parse, no throwaway application before the real one
+        readCommandLine(argc, argv);
 
     g_previousHandler = qInstallMessageHandler(holdWhileOpeningTheDisplay);
     QApplication app(argc, argv);

@@ -57,8 +57,10 @@ bool convert(iconv_t cd, const char **in, size_t *inLeft, QByteArray *out)
 
 } // namespace
 
-QString decodeCp932(QByteArrayView bytes)
+QString decodeCp932(QByteArrayView bytes, QByteArray *undefined)
 {
+    if (undefined)
+        undefined->clear();
     Converter converter("UTF-8", kCodePage);
     if (!converter.valid())
         return QString(bytes.size(), QChar::ReplacementCharacter);
@@ -69,6 +71,8 @@ QString decodeCp932(QByteArrayView bytes)
     size_t inLeft = size_t(bytes.size());
     while (!convert(converter.handle(), &in, &inLeft, &utf8)) {
         utf8.append("\xEF\xBF\xBD"); // U+FFFD
+        if (undefined)
+            undefined->append(*in);
         ++in;
         --inLeft;
         iconv(converter.handle(), nullptr, nullptr, nullptr, nullptr);
@@ -204,7 +208,7 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
 
 bool isUtf8Text(QByteArrayView bytes)
 {
-    bool notKatakana = false;
+    bool longSequence = false;
     for (qsizetype i = 0; i < bytes.size();) {
         const auto lead = uchar(bytes[i]);
         if (lead < 0x80) {
@@ -236,12 +240,10 @@ bool isUtf8Text(QByteArrayView bytes)
         const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
         if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
             return false;
-        // Half-width katakana are the single code page 932 bytes A1..DF: two of them can make a
-        // two-byte sequence, never one whose second byte is below A1, nor a longer one.
-        notKatakana = notKatakana || length > 2 || uchar(bytes[i + 1]) < 0xA1;
+        longSequence = longSequence || length > 2;
         i += length;
     }
-    return notKatakana;
+    return longSequence;
 }
 
 } // namespace korrivel::platform

@@ -4,8 +4,11 @@
 #include "resources/look.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 #include <QStringList>
+#include <algorithm>
 
 namespace korrivel::look {
 
@@ -39,9 +42,40 @@ void registerFontSubstitutes()
                                QStringList{QStringLiteral("IPAMincho")} + japaneseFallbacks);
 }
 
+namespace {
+
+// family where the font database has it, otherwise its first installed substitute, otherwise
+// family all the same. Asking fontconfig for a name it lacks costs its alias and substitute
+// rules, and a fallback search, before the first paint; what is installed is looked up once.
+QString installedFace(const QString &family)
+{
+    static QHash<QString, QString> chosen;
+    if (const auto it = chosen.constFind(family); it != chosen.cend())
+        return *it;
+    const QStringList installed = QFontDatabase::families();
+    // As the database spells it: substitutes() gives the names in lower case.
+    const auto spelled = [&installed](const QString &name) {
+        const auto found =
+            std::find_if(installed.begin(), installed.end(), [&name](const QString &f) {
+                return f.compare(name, Qt::CaseInsensitive) == 0;
+            });
+        return found == installed.end() ? QString() : *found;
+    };
+    QString face = spelled(family);
+    const QStringList substitutes = QFont::substitutes(family);
+    for (auto it = substitutes.begin(); face.isEmpty() && it != substitutes.end(); ++it)
+        face = spelled(*it);
+    if (face.isEmpty())
+        face = family;
+    chosen.insert(family, face);
+    return face;
+}
+
+} // namespace
+
 QFont minchoFont(const QString &family, qreal points, bool bold)
 {
-    QFont font(family);
+    QFont font(installedFace(family));
     font.setStyleHint(QFont::Serif);
     font.setPointSizeF(points);
     font.setBold(bold);

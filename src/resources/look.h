@@ -31,7 +31,7 @@ inline const QColor kBlue{0x00, 0x00, 0xFF};
 inline const QColor kText{0x00, 0x00, 0x00};
 
 // The two Mincho faces the windows ask for by name; registerFontSubstitutes() maps them onto
-// what is installed.
+// what is installed, and minchoFont() asks for the installed face directly.
 inline const QString kProportionalMincho = QStringLiteral("ＭＳ Ｐ明朝");
 inline const QString kMincho = QStringLiteral("ＭＳ 明朝");
 void registerFontSubstitutes();

@@ -5,10 +5,24 @@
 
 #include "base/status.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <optional>
 
 namespace korrivel {
+
+// The stored fields, to say which one a refusal is about.
+enum class SettingsField
+{
+    CheckFile,
+    Editor,
+    IntervalMinutes,
+    DisplayText1,
+    DisplayText2,
+    DisplayText3,
+    Separator
+};
 
 // The seven settings that data.txt stores, in the order it stores them.
 struct StoredSettings
@@ -21,7 +35,18 @@ struct StoredSettings
     QString DisplayText3;
     QString Separator;
 
-    friend bool operator==(const StoredSettings &, const StoredSettings &) = default;
+    // The bytes of data.txt that code page 932 does not define, which reading turned into
+    // U+FFFD, for each text that held any: what a refusal to save them names. Not a setting,
+    // so no part of what is written or compared.
+    QMap<SettingsField, QByteArray> undefinedBytes;
+
+    friend bool operator==(const StoredSettings &a, const StoredSettings &b)
+    {
+        return a.CheckFile == b.CheckFile && a.Editor == b.Editor &&
+               a.IntervalMinutes == b.IntervalMinutes && a.DisplayText1 == b.DisplayText1 &&
+               a.DisplayText2 == b.DisplayText2 && a.DisplayText3 == b.DisplayText3 &&
+               a.Separator == b.Separator;
+    }
 };
 
 // The user's settings for the whole run: the stored fields, and EditorCommand, which is
@@ -29,18 +54,6 @@ struct StoredSettings
 struct SettingsRecord : StoredSettings
 {
     QString EditorCommand;
-};
-
-// The stored fields, to say which one a refusal is about.
-enum class SettingsField
-{
-    CheckFile,
-    Editor,
-    IntervalMinutes,
-    DisplayText1,
-    DisplayText2,
-    DisplayText3,
-    Separator
 };
 
 // The one settings record of the program, shared by every window.

@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -208,6 +209,43 @@ RawRecord readRaw(QByteArrayView bytes, bool doubledQuotes)
     return raw;
 }
 
+// Why text cannot be saved when its U+FFFD are what reading made of bytes that code page 932
+// does not define (one byte each, in order): which bytes and at which characters of the box,
+// runs of them together. Empty when text holds no U+FFFD, or holds others than those.
+QString undefinedBytesReason(QStringView text, QByteArrayView undefined)
+{
+    QList<qsizetype> positions; // 1-based, in characters as the box counts them
+    qsizetype position = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())
+            continue;
+        ++position;
+        if (text[i] == QChar::ReplacementCharacter)
+            positions.append(position);
+    }
+    if (positions.isEmpty() || positions.size() != undefined.size())
+        return QString();
+
+    QStringList runs;
+    for (qsizetype start = 0; start < positions.size();) {
+        qsizetype end = start + 1;
+        while (end < positions.size() && positions[end] == positions[end - 1] + 1)
+            ++end;
+        const QString hex =
+            QString::fromLatin1(undefined.sliced(start, end - start).toByteArray().toHex(' '))
+                .toUpper();
+        const QString first = QString::number(positions[start]);
+        runs.append(end - start == 1 ? QStringLiteral("%1（%2 文字目）").arg(hex, first)
+                                     : QStringLiteral("%1（%2～%3 文字目）")
+                                           .arg(hex, first, QString::number(positions[end - 1])));
+        start = end;
+    }
+    return QStringLiteral("data.txt のこの欄には、コードページ932（Shift_JIS）で定義されていない"
+                          "バイト %1があり、「\uFFFD」と表示されています。"
+                          "この欄からそれを消すと、ＯＫで保存できます。")
+        .arg(runs.join(QStringLiteral("、")));
+}
+
 } // namespace
 
 StoredSettings defaultSettings()
@@ -225,9 +263,6 @@ StoredSettings parseSettings(QByteArrayView bytes, bool *complete)
         utf8 = true;
     }
     utf8 = utf8 || platform::isUtf8Text(bytes);
-    const auto decode = [utf8](const QByteArray &text) {
-        return utf8 ? QString::fromUtf8(text) : platform::decodeCp932(text);
-    };
 
     RawRecord raw = readRaw(bytes, true);
     if (!raw.endsAtLineEnd()) {
@@ -238,8 +273,17 @@ StoredSettings parseSettings(QByteArrayView bytes, bool *complete)
 
     StoredSettings record = defaultSettings();
     for (size_t i = 0; i < kTextFields.size(); ++i) {
-        if (const auto &text = raw.fields[positionOf(i)])
-            record.*kTextFields[i].member = decode(*text);
+        const auto &text = raw.fields[positionOf(i)];
+        if (!text)
+            continue;
+        if (utf8) {
+            record.*kTextFields[i].member = QString::fromUtf8(*text);
+            continue;
+        }
+        QByteArray undefined;
+        record.*kTextFields[i].member = platform::decodeCp932(*text, &undefined);
+        if (!undefined.isEmpty())
+            record.undefinedBytes.insert(kTextFields[i].field, undefined);
     }
     if (const auto &interval = raw.fields[kIntervalPosition])
         record.IntervalMinutes = parseStoredInterval(*interval);
@@ -266,6 +310,10 @@ Status formatSettings(const StoredSettings &record, QByteArray *out, SettingsFie
         // A path cut at a NUL would measure or start something other than what the box shows.
         if (field.path && text.contains(QChar(u'\0')))
             return refuse(field.field, QStringLiteral("NUL 文字（コード 0）は使えません。"));
+        // The U+FFFD that reading made are the file's bytes, not the user's text: name those.
+        if (QString reason = undefinedBytesReason(text, record.undefinedBytes.value(field.field));
+            !reason.isEmpty())
+            return refuse(field.field, std::move(reason));
         text.replace(u'"', QStringLiteral("\"\""));
         if (Status status = platform::encodeCp932(text, &encoded[i]); !status)
             return refuse(field.field, status.reason());
@@ -279,8 +327,9 @@ Status formatSettings(const StoredSettings &record, QByteArray *out, SettingsFie
         line.append(i + 1 < kTextFields.size() ? "," : "\r\n");
     }
 
-    // Code page 932 bytes that happen to be valid UTF-8 (pairs of half-width katakana can be)
-    // would read back as other characters: refuse them like any text that cannot be stored.
+    // Code page 932 bytes that happen to be UTF-8 the reader takes (a kanji with lead byte E0..EF
+    // before a kana can be) would read back as other characters: refuse them like any text
+    // that cannot be stored.
     if (platform::isUtf8Text(line)) {
         const auto culprit = std::find_if(encoded.begin(), encoded.end(), [](const QByteArray &b) {
             return platform::isUtf8Text(b);

@@ -28,7 +28,8 @@ StoredSettings defaultSettings();
 // the text), is taken with the plain reading.
 //
 // Encoding: code page 932, unless the bytes start with a UTF-8 byte-order mark (skipped) or
-// are valid UTF-8 with at least one multi-byte sequence.
+// are valid UTF-8 with a sequence of three or four bytes (platform::isUtf8Text()). Bytes that
+// code page 932 does not define read as U+FFFD and are kept in undefinedBytes.
 //
 // *complete tells whether all seven fields were found and the last one ended before the bytes
 // did, so that bytes cut from a longer file are known to hold the whole record.
@@ -36,8 +37,9 @@ StoredSettings parseSettings(QByteArrayView bytes, bool *complete = nullptr);
 
 // The bytes of data.txt for the stored fields of record: one line ended by CR LF, in code
 // page 932. Fails, naming the field in *failing, when a text holds a character that code page
-// 932 cannot store as itself, when the watched file or the editor holds NUL, or when the line
-// would be longer than data.txt may be.
+// 932 cannot store as itself (U+FFFD that reading made of undefined bytes named as those
+// bytes), when the watched file or the editor holds NUL, when the line would read back as
+// UTF-8, or when it would be longer than data.txt may be.
 Status formatSettings(const StoredSettings &record, QByteArray *out,
                       SettingsField *failing = nullptr);
 

@@ -14,6 +14,7 @@
 #include "widgets/push_button.h"
 
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -27,6 +28,8 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Option"));
+    // No icon of its own: unset, Qt would give it the main window's.
+    setWindowIcon(QIcon());
     widgets::setAccessibleRole(this, QAccessible::Window);
     createRows();
     createOptions();
