@@ -27,6 +27,11 @@ QAccessibleInterface *byRole(const QString &, QObject *object)
 void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     widget->setProperty(kRoleProperty, int(role));
+    // An interface made before the role was set (as a label's text set in its constructor
+    // makes one) is made anew, with the role.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void installAccessibility()
