@@ -8,8 +8,11 @@
 #include "widgets/application.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace korrivel;
@@ -35,6 +38,7 @@ private slots:
     void starsAreDecoration();
     void alertIsReadWithItsTexts();
     void menuKeysStepOverTheSpacer();
+    void userTextsAreShownAsText();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -123,6 +127,41 @@ void AccessibilityTest::menuKeysStepOverTheSpacer()
     QCOMPARE(bar->activeAction(), program.command("M4"));
     // The spacer is still an ordinary item for the mouse.
     QVERIFY(program.command("D1")->isEnabled());
+}
+
+void AccessibilityTest::userTextsAreShownAsText()
+{
+    // Texts of data.txt, which another user may have written: markup in them stays text, so
+    // that nothing in them loads a file (an <img> of a FIFO or of /dev/zero).
+    StoredSettings record = defaultSettings();
+    record.DisplayText1 = QStringLiteral("<b>bold</b>");
+    record.DisplayText2 = QStringLiteral("<img src='picture.png'>");
+    record.DisplayText3 = QStringLiteral("<i>x</i> &amp;");
+    record.Editor = QStringLiteral("<b>no-such-editor</b>");
+    Program program(record);
+    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    const QList<std::pair<const char *, QString>> shown{{"Label1", record.DisplayText1},
+                                                        {"Label2", record.DisplayText2},
+                                                        {"Label3", record.DisplayText3}};
+    for (const auto &[name, text] : shown) {
+        auto *label = child<QLabel>(alert, name);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // Read out, and laid out, as typed: rich text would drop the tags.
+        QCOMPARE(accessible(label)->text(QAccessible::Name), text);
+        QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
+    }
+    // The editor's refusal repeats the editor's text.
+    child<QPushButton>(alert, "Command1")->click();
+    auto *box = child<QMessageBox>(alert, "launchFailure");
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY2(box->text().contains(record.Editor), qPrintable(box->text()));
+    // And every label of every window the program has open.
+    program.choose("M4");
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -4,6 +4,7 @@
 // The file operations of the platform layer on real files, hostile ones included.
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "platform/trust.h"
 #include "test_support.h"
 
 #include <QProcess>
@@ -22,6 +23,14 @@ using namespace korrivel;
 using namespace korrivel::testing;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 struct stat statOf(const QString &path)
 {
@@ -218,6 +227,7 @@ private slots:
     void readingNeverBlocksAndOnlyReadsRegularFiles_data();
     void readingNeverBlocksAndOnlyReadsRegularFiles();
     void readingStopsAtTheLimitAndSaysSo();
+    void aLongFileIsNeverReadToBeWrittenInPlace();
     void reasonsAreJapanese_data();
     void reasonsAreJapanese();
 };
@@ -667,7 +677,8 @@ void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles()
     if (!makeSpecial(kind, cwd.filePath("data.txt")))
         QSKIP("cannot make this kind of file here (a device needs root)");
     // An open of a FIFO that no one writes never returns: ending at all is the point.
-    const platform::FileContents contents = platform::readRegularFile("data.txt", 1 << 20);
+    const platform::FileContents contents =
+        platform::readSettingsFile("data.txt", 1 << 20).contents;
     QCOMPARE(contents.outcome, platform::FileContents::Outcome::Unreadable);
     QVERIFY2(contents.reason.contains(QStringLiteral("通常のファイルではありません")),
              qPrintable(contents.reason));
@@ -677,15 +688,41 @@ void FilesTest::readingStopsAtTheLimitAndSaysSo()
 {
     TempCwd cwd;
     QVERIFY(writeBytes(cwd.filePath("big"), QByteArray(100000, 'x')));
-    platform::FileContents contents = platform::readRegularFile("big", 10);
+    platform::FileContents contents = platform::readSettingsFile("big", 10).contents;
     QCOMPARE(contents.outcome, platform::FileContents::Outcome::Read);
     QCOMPARE(contents.bytes, QByteArray(10, 'x'));
     QVERIFY(contents.truncated);
-    contents = platform::readRegularFile("big", 100000);
+    contents = platform::readSettingsFile("big", 100000).contents;
     QCOMPARE(contents.bytes.size(), 100000);
     QVERIFY(!contents.truncated);
-    QCOMPARE(platform::readRegularFile("missing", 10).outcome,
+    QCOMPARE(platform::readSettingsFile("missing", 10).contents.outcome,
              platform::FileContents::Outcome::Missing);
+}
+
+void FilesTest::aLongFileIsNeverReadToBeWrittenInPlace()
+{
+    TempCwd cwd;
+    // A record, then 3 GiB of nothing (sparse), with a second name: the save would write it
+    // in place, keeping every old byte to put back.
+    const QString path = cwd.filePath("data.txt");
+    const QByteArray record = "\"w.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n";
+    QVERIFY(writeBytes(path, record));
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(3) << 30), 0);
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(cwd.filePath("second-name")).constData()),
+             0);
+    QStringList save{STORE_HELPER, "replace", path, "new"};
+    // With memory for far less than the file (the sanitizer needs its own address space).
+    if (!kAddressSanitizer)
+        save = QStringList{"prlimit", "--data=268435456"} + save;
+    const Outcome outcome = run(save);
+    QCOMPARE(outcome.exitCode, 1); // neither a crash nor a save
+    QVERIFY2(outcome.output.contains(QStringLiteral("バイトを超えていて")),
+             qPrintable(outcome.output));
+    QCOMPARE(statOf(path).st_size, off_t(3) << 30);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(record.size()), record);
 }
 
 void FilesTest::reasonsAreJapanese_data()

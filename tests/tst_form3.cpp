@@ -16,11 +16,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korrivel;
@@ -82,6 +84,8 @@ private slots:
     void changeByAnotherProgramIsNotSilentlyUndone();
     void focusAndTabOrder();
     void enterAndEscapeDoNothing();
+    void onlyAnAnswerSeeingEveryArgumentAllowsTheEditor_data();
+    void onlyAnAnswerSeeingEveryArgumentAllowsTheEditor();
 };
 
 void Form3Test::opensFilledFromSettings()
@@ -479,6 +483,61 @@ void Form3Test::enterAndEscapeDoNothing()
     cancel->setFocus();
     QTest::keyClick(cancel, Qt::Key_Return);
     QVERIFY(!f.open());
+}
+
+void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor_data()
+{
+    QTest::addColumn<bool>("fixedFirst"); // no one else may write data.txt by the time of ＯＫ
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("はい, data.txt now the user's alone") << true << true << true;
+    QTest::newRow("いいえ") << true << false << false;
+    QTest::newRow("はい, but others may still write data.txt") << false << true << false;
+}
+
+void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
+{
+    QFETCH(bool, fixedFirst);
+    QFETCH(bool, yes);
+    QFETCH(bool, allowed);
+    Program program;
+    // Others may write data.txt at start-up: its editor is refused.
+    QVERIFY(writeBytes("data.txt", stored()));
+    QCOMPARE(::chmod("data.txt", 0666), 0);
+    program.start();
+    QVERIFY(!untrustedEditorReason().isEmpty());
+    if (fixedFirst)
+        QCOMPARE(::chmod("data.txt", 0644), 0);
+
+    program.choose("M4");
+    Form3 *window = program.settingsWindow();
+    // A payload far from the program's name, which an elided line would hide.
+    const QString blanks(300, u' ');
+    child<QLineEdit>(window, "Text3")->setText("sh" + blanks + "-c \"echo pwned\"" + blanks + "-x");
+    child<QPushButton>(window, "Command1")->click();
+    QVERIFY(!untrustedEditorReason().isEmpty()); // saving alone lifts nothing
+    auto *ask = child<QMessageBox>(program.form.get(), "allowEditor");
+    QCOMPARE(ask->textFormat(), Qt::PlainText);
+    const QStringList lines = ask->text().remove(QChar(0x200B)).split(u'\n');
+    const QString sh = QStandardPaths::findExecutable("sh");
+    for (const QString &line :
+         {"プログラム: 「" + sh + "」", QStringLiteral("引数 1: 「-c」"),
+          QStringLiteral("引数 2: 「echo pwned」"), QStringLiteral("引数 3: 「-x」"),
+          QStringLiteral("引数 4: 「-/tmp/w.log」")})
+        QVERIFY2(lines.contains(line), qPrintable(ask->text()));
+    QVERIFY2(!ask->text().contains(QChar(0x2026)), qPrintable(ask->text())); // nothing elided
+    QPushButton *answer = nullptr;
+    for (QAbstractButton *button : ask->buttons()) {
+        if (button->text() == QStringLiteral("いいえ"))
+            QCOMPARE(ask->defaultButton(), button);
+        if (button->text() == (yes ? QStringLiteral("はい") : QStringLiteral("いいえ")))
+            answer = qobject_cast<QPushButton *>(button);
+    }
+    QVERIFY(answer);
+    answer->click();
+    QCOMPARE(untrustedEditorReason().isEmpty(), allowed);
+    if (yes && !allowed)
+        QVERIFY(program.form->findChild<QMessageBox *>("allowEditorRefused"));
 }
 
 QTEST_MAIN(Form3Test)

@@ -9,10 +9,19 @@
 #include "platform/trust.h"
 #include "test_support.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace korrivel;
@@ -80,6 +89,86 @@ private:
     QByteArray m_old;
 };
 
+// Gives path an access ACL that lets user write it besides its owner, as
+// setfacl -m u:USER:rw(x) does: the mode's group bits then show the mask.
+bool grantWriteByAcl(const QString &path, uid_t user)
+{
+    struct Entry
+    {
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t kNoId = 0xffffffff;
+    const Entry entries[] = {{0x01, 07, kNoId},
+                             {0x02, 07, user},
+                             {0x04, 05, kNoId},
+                             {0x10, 07, kNoId},
+                             {0x20, 05, kNoId}};
+    QByteArray value(4, '\0');
+    const std::uint32_t version = 2;
+    std::memcpy(value.data(), &version, 4);
+    value.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    return ::lsetxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
+                       size_t(value.size()), 0) == 0;
+}
+
+bool symlinkAs(const QString &target, const QString &link, uid_t owner)
+{
+    return ::symlink(encoded(target).constData(), encoded(link).constData()) == 0 &&
+           own(link, owner, owner);
+}
+
+bool hardLink(const QString &from, const QString &to)
+{
+    return ::link(encoded(from).constData(), encoded(to).constData()) == 0;
+}
+
+constexpr char kRecord[] = "\"w.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n";
+
+// Folders as a victim finds them on a shared machine, under a folder all may pass through:
+// home (the victim's own), other (another user's own), tmp (sticky, all may write, like
+// /tmp) and project (the victim's group project folder, 2775, a group of others).
+struct SharedMachine
+{
+    explicit SharedMachine(const QString &base)
+        : home(base + "/home"), other(base + "/other"), tmp(base + "/tmp"),
+          project(base + "/project"), rootFile(base + "/root-file"), bashrc(home + "/.bashrc")
+    {
+        ok = chmodTo(base, 0755);
+        for (const QString &folder : {home, other, tmp, project})
+            ok = ok && QDir().mkdir(folder);
+        ok = ok && own(home, kVictim, kVictim) && chmodTo(home, 0755) &&
+             own(other, kOther, kOther) && chmodTo(other, 0755) && chmodTo(tmp, 01777) &&
+             own(project, kVictim, kOther) && chmodTo(project, 02775);
+        // A root-owned file whose bytes another user chose (as /proc/PID/cmdline of a
+        // set-user-id program they started).
+        ok =
+            ok && writeBytes(rootFile, "\"w.log\",\"/home/other/evil\",1,\"\",\"\",\"\",\" \"\r\n");
+        ok = ok && writeBytes(bashrc, "alias ll='ls -l'\n") && own(bashrc, kVictim, kVictim);
+    }
+    // A data.txt of the victim's own in folder.
+    bool victimsFile(const QString &path, mode_t mode = 0644) const
+    {
+        return writeBytes(path, kRecord) && own(path, kVictim, kVictim) && chmodTo(path, mode);
+    }
+
+    QString home, other, tmp, project, rootFile, bashrc;
+    bool ok = false;
+};
+
+// Runs command in a mount namespace of its own where /etc/passwd and /etc/group are the
+// given files: accounts for one test, the system's own files untouched.
+QStringList withAccounts(const QString &passwd, const QString &group, const QStringList &command)
+{
+    // $0 and $1 are the two files; the command follows.
+    const QString script = QStringLiteral("mount --bind \"$0\" /etc/passwd && mount --bind \"$1\" "
+                                          "/etc/group && shift && exec \"$@\"");
+    return QStringList{"unshare", "-m",   "--propagation", "private", "sh",
+                       "-c",      script, passwd,          group} +
+           command;
+}
+
 } // namespace
 
 class TrustTest : public QObject
@@ -95,6 +184,19 @@ private slots:
     void anotherUsersFileBecomesTheUsersOwnOrIsRefused();
     void configFolderByTheXdgRules_data();
     void configFolderByTheXdgRules();
+    void theFileReadIsTheFileJudged_data();
+    void theFileReadIsTheFileJudged();
+    void aLinkIntoAFolderThatCanOnlyBePassedIsRead();
+    void aFileSwappedInAfterTheOpenIsNotTheOneJudged_data();
+    void aFileSwappedInAfterTheOpenIsNotTheOneJudged();
+    void aPrivateGroupIsTheUsersAlone_data();
+    void aPrivateGroupIsTheUsersAlone();
+    void savingFollowsNoOtherUsersLink_data();
+    void savingFollowsNoOtherUsersLink();
+    void aSecondNameInASharedFolderIsReplacedNotWritten_data();
+    void aSecondNameInASharedFolderIsReplacedNotWritten();
+    void configFolderIsEnteredOnlyThroughSafeFolders_data();
+    void configFolderIsEnteredOnlyThroughSafeFolders();
 };
 
 void TrustTest::whoseFileMayChooseAProgram_data()
@@ -113,6 +215,7 @@ void TrustTest::whoseFileMayChooseAProgram_data()
         << false << 0666 << -1 << 0700 << "ほかのユーザーも書き換えられます（モード 0666）";
     QTest::newRow("a shared group may write it")
         << false << 0664 << 65534 << 0700 << "グループのほかのユーザーも書き換えられます";
+    QTest::newRow("in a group project folder (2775)") << false << 0644 << -1 << 02775 << "";
     QTest::newRow("in a folder others may write, not sticky")
         << false << 0644 << -1 << 0777 << "ほかのユーザーがファイルを置き換えられます";
     QTest::newRow("the user's private group may write it") << false << 0664 << 0 << 0700 << "";
@@ -268,6 +371,322 @@ void TrustTest::configFolderByTheXdgRules()
     const Environment xdg("XDG_CONFIG_HOME", configHome);
     const Environment homeVariable("HOME", home);
     QCOMPARE(platform::configFolder(), QDir::cleanPath(expected));
+}
+
+void TrustTest::theFileReadIsTheFileJudged_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("said"); // "ok": trusted
+    QTest::newRow("the user's own file in their own folder") << "own"
+                                                             << "ok";
+    QTest::newRow("a root-owned file made with sudo in the user's folder") << "sudo"
+                                                                           << "ok";
+    QTest::newRow("the user's own link to their own file") << "own link"
+                                                           << "ok";
+    QTest::newRow("a second name in the user's own folder") << "own hard link"
+                                                            << "ok";
+    QTest::newRow("the user's own file in a group project folder") << "project"
+                                                                   << "ok";
+    QTest::newRow("another user's folder: their link to a root file") << "other's folder"
+                                                                      << "のあるフォルダー";
+    QTest::newRow("the user's folder, writable by another through its ACL: their link")
+        << "folder acl"
+        << "たどりません";
+    QTest::newRow("a sticky folder: another user's link to a root file") << "sticky link"
+                                                                         << "たどりません";
+    QTest::newRow("the user's link to another user's link in their folder")
+        << "chain"
+        << "ほかのユーザー（nobody）のシンボリックリンクです";
+    QTest::newRow("a group project folder: another member's link") << "project link"
+                                                                   << "たどりません";
+    QTest::newRow("the ACL of data.txt lets another user write it") << "file acl"
+                                                                    << "アクセス制御リスト（ACL）";
+    QTest::newRow("a second name of the user's file in a sticky folder") << "sticky hard link"
+                                                                         << "ハードリンク";
+}
+
+void TrustTest::theFileReadIsTheFileJudged()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, said);
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    QString path = machine.home + "/data.txt";
+    if (scenario == "own") {
+        QVERIFY(machine.victimsFile(path));
+    } else if (scenario == "sudo") {
+        QVERIFY(writeBytes(path, kRecord));
+    } else if (scenario == "own link") {
+        QVERIFY(machine.victimsFile(machine.home + "/real.txt"));
+        QVERIFY(symlinkAs("real.txt", path, kVictim));
+    } else if (scenario == "own hard link") {
+        QVERIFY(machine.victimsFile(path));
+        QVERIFY(hardLink(path, machine.home + "/second-name"));
+    } else if (scenario == "project") {
+        path = machine.project + "/data.txt";
+        QVERIFY(machine.victimsFile(path));
+    } else if (scenario == "other's folder") {
+        path = machine.other + "/data.txt";
+        QVERIFY(symlinkAs(machine.rootFile, path, kOther));
+    } else if (scenario == "folder acl") {
+        QVERIFY(grantWriteByAcl(machine.home, kOther));
+        QVERIFY(symlinkAs(machine.rootFile, path, kOther));
+    } else if (scenario == "chain") {
+        QVERIFY(symlinkAs(machine.rootFile, machine.other + "/theirs", kOther));
+        QVERIFY(symlinkAs(machine.other + "/theirs", path, kVictim));
+    } else if (scenario == "sticky link") {
+        path = machine.tmp + "/data.txt";
+        QVERIFY(symlinkAs(machine.rootFile, path, kOther));
+    } else if (scenario == "project link") {
+        path = machine.project + "/data.txt";
+        QVERIFY(symlinkAs(machine.bashrc, path, kOther));
+    } else if (scenario == "file acl") {
+        QVERIFY(machine.victimsFile(path));
+        QVERIFY(grantWriteByAcl(path, kOther));
+    } else if (scenario == "sticky hard link") {
+        path = machine.tmp + "/data.txt";
+        QVERIFY(machine.victimsFile(machine.bashrc));
+        QVERIFY(hardLink(machine.bashrc, path));
+    }
+    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "trust", path}));
+    if (said == "ok")
+        QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
+    else
+        QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
+}
+
+void TrustTest::aLinkIntoAFolderThatCanOnlyBePassedIsRead()
+{
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    // The user's link to their own file in a folder they may pass through but not list.
+    const QString passable = cwd.filePath("passable");
+    QVERIFY(QDir().mkdir(passable) && chmodTo(passable, 0711));
+    QVERIFY(machine.victimsFile(passable + "/real.txt"));
+    const QString path = machine.home + "/data.txt";
+    QVERIFY(symlinkAs(passable + "/real.txt", path, kVictim));
+    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "read", path}));
+    QCOMPARE(outcome.output.trimmed(), QStringLiteral("read: %1 bytes").arg(qstrlen(kRecord)));
+}
+
+void TrustTest::aFileSwappedInAfterTheOpenIsNotTheOneJudged_data()
+{
+    QTest::addColumn<bool>("exchange");
+    QTest::newRow("the user's own file renamed over it") << false;
+    QTest::newRow("exchanged with a link to a root file (RENAME_EXCHANGE)") << true;
+}
+
+void TrustTest::aFileSwappedInAfterTheOpenIsNotTheOneJudged()
+{
+    QFETCH(bool, exchange);
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("no strace");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    // Another user's data.txt in a sticky folder, and one of the victim's own beside it.
+    const QString path = machine.tmp + "/data.txt";
+    const QString mine = machine.tmp + "/mine";
+    QVERIFY(writeBytes(path, kRecord) && own(path, kOther, kOther));
+    QVERIFY(machine.victimsFile(mine));
+    // The check is held at the read of the file it opened; meanwhile the victim's own file,
+    // or a link to a root-owned file, takes the name. What was read is the other user's, and
+    // is judged so.
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    // LeakSanitizer cannot work in a traced process and would fail it at its exit.
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0";
+    QStringList command{"env", "ASAN_OPTIONS=" + asan, strace, "-qq", "-o", trace, "-P", path};
+    command += {"-e", "trace=read", "-e", "inject=read:delay_enter=1500000:when=1"};
+    command += asUser(kVictim, {STORE_HELPER, "trust", path});
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(command.takeFirst(), command);
+    QVERIFY(check.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(readBytes(trace).value_or(QByteArray()).contains("read("), 30000);
+    if (exchange) {
+        const QString link = machine.tmp + "/link";
+        QVERIFY(symlinkAs(machine.rootFile, link, 0));
+        QCOMPARE(::syscall(SYS_renameat2, AT_FDCWD, encoded(link).constData(), AT_FDCWD,
+                           encoded(path).constData(), RENAME_EXCHANGE),
+                 0);
+    } else {
+        QCOMPARE(::rename(encoded(mine).constData(), encoded(path).constData()), 0);
+    }
+    QVERIFY(check.waitForFinished(30000));
+    const QString output = QString::fromUtf8(check.readAll());
+    QVERIFY2(output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
+             qPrintable(output));
+}
+
+void TrustTest::aPrivateGroupIsTheUsersAlone_data()
+{
+    QTest::addColumn<QByteArray>("extraAccount"); // a line of the password file, or none
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("no one else has the group") << QByteArray() << true;
+    QTest::newRow("another account has it as its primary group")
+        << QByteArray("korrivel-other:x:65531:65533::/nonexistent:/usr/sbin/nologin\n") << false;
+}
+
+void TrustTest::aPrivateGroupIsTheUsersAlone()
+{
+    QFETCH(QByteArray, extraAccount);
+    QFETCH(bool, trusted);
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    if (run({"unshare", "-m", "--propagation", "private", "true"}).exitCode != 0)
+        QSKIP("cannot make a mount namespace here");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    // The victim's data.txt, writable by their group, which is named as they are.
+    const QString path = machine.home + "/data.txt";
+    QVERIFY(machine.victimsFile(path, 0664));
+    const QString passwd = cwd.filePath("passwd");
+    const QString group = cwd.filePath("group");
+    QVERIFY(
+        writeBytes(passwd, readBytes("/etc/passwd").value_or(QByteArray()) +
+                               "korrivel-victim:x:65533:65533::/nonexistent:/usr/sbin/nologin\n" +
+                               extraAccount));
+    QVERIFY(writeBytes(group, readBytes("/etc/group").value_or(QByteArray()) +
+                                  "korrivel-victim:x:65533:\n"));
+    const Outcome outcome =
+        run(withAccounts(passwd, group, asUser(kVictim, {STORE_HELPER, "trust", path})));
+    if (trusted)
+        QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
+    else
+        QVERIFY2(
+            outcome.output.contains(QStringLiteral("グループのほかのユーザーも書き換えられます")),
+            qPrintable(outcome.output));
+}
+
+void TrustTest::savingFollowsNoOtherUsersLink_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<uid_t>("linkOwner");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("a sticky folder: another user's link") << "tmp" << kOther << false;
+    QTest::newRow("a group project folder (2775): a member's link") << "project" << kOther << false;
+    QTest::newRow("another user's own folder: their link") << "other" << kOther << false;
+    QTest::newRow("a sticky folder: the user's own link") << "tmp" << kVictim << true;
+    QTest::newRow("a group project folder: the user's own link") << "project" << kVictim << true;
+}
+
+void TrustTest::savingFollowsNoOtherUsersLink()
+{
+    QFETCH(QString, folder);
+    QFETCH(uid_t, linkOwner);
+    QFETCH(bool, followed);
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    const QString link = cwd.filePath(folder) + "/data.txt";
+    QVERIFY(symlinkAs(machine.bashrc, link, linkOwner));
+
+    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "replace", link, "settings"}));
+    if (followed) {
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
+        QCOMPARE(readBytes(machine.bashrc), QByteArray("settings"));
+    } else {
+        QCOMPARE(outcome.exitCode, 1);
+        // Which link, and whose.
+        QVERIFY2(outcome.output.contains(link) &&
+                     outcome.output.contains(QStringLiteral("ほかのユーザー（nobody）")),
+                 qPrintable(outcome.output));
+        QCOMPARE(readBytes(machine.bashrc), QByteArray("alias ll='ls -l'\n"));
+    }
+}
+
+void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten_data()
+{
+    QTest::addColumn<uid_t>("user");
+    QTest::newRow("the file's owner") << kVictim;
+    QTest::newRow("root") << uid_t(0);
+}
+
+void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten()
+{
+    QFETCH(uid_t, user);
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    // A second name of the victim's ~/.bashrc in a sticky folder (fs.protected_hardlinks=0).
+    const QString path = machine.tmp + "/data.txt";
+    QVERIFY(hardLink(machine.bashrc, path));
+    const QStringList save{STORE_HELPER, "replace", path, "settings"};
+    const Outcome outcome = run(user == 0 ? save : asUser(user, save));
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
+    QCOMPARE(readBytes(path), QByteArray("settings"));
+    QCOMPARE(readBytes(machine.bashrc), QByteArray("alias ll='ls -l'\n"));
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(encoded(path).constData(), &info), 0);
+    QCOMPARE(info.st_nlink, nlink_t(1));
+    QCOMPARE(info.st_uid, kVictim);
+}
+
+void TrustTest::configFolderIsEnteredOnlyThroughSafeFolders_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("said"); // empty: entered
+    QTest::newRow("the user's own folders") << "own"
+                                            << "";
+    QTest::newRow("a folder on the way that a shared group may write")
+        << "group writable"
+        << "グループ nogroup のユーザー（モード 0775）も書き込めます";
+    QTest::newRow("another user's folder put in place of korrivel")
+        << "other's"
+        << "korrivel に入りません: 持ち主がほかのユーザー（nobody）";
+    QTest::newRow("a link on the way") << "link"
+                                       << "シンボリックリンクです";
+}
+
+void TrustTest::configFolderIsEnteredOnlyThroughSafeFolders()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, said);
+    if (!runningAsRoot())
+        QSKIP("needs root to act as two users");
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    const QString config = machine.home + "/.config";
+    QVERIFY(QDir().mkdir(config) && own(config, kVictim, kVictim) && chmodTo(config, 0700));
+    QString configHome = config;
+    if (scenario == "group writable") {
+        QVERIFY(own(config, kVictim, kOther) && chmodTo(config, 0775));
+    } else if (scenario == "other's") {
+        const QString theirs = config + "/korrivel";
+        QVERIFY(QDir().mkdir(theirs) && own(theirs, kOther, kOther) && chmodTo(theirs, 0755));
+    } else if (scenario == "link") {
+        configHome = machine.home + "/config-link";
+        QVERIFY(symlinkAs(config, configHome, kVictim));
+    }
+    const Outcome outcome = run(
+        asUser(kVictim, {"env", "XDG_CONFIG_HOME=" + configHome, STORE_HELPER, "enter-config"}));
+    if (said.isEmpty()) {
+        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
+        QVERIFY2(outcome.output.contains("folder: " + config + "/korrivel"),
+                 qPrintable(outcome.output));
+        QVERIFY(QFileInfo(config + "/korrivel").isDir());
+    } else {
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
+    }
 }
 
 QTEST_GUILESS_MAIN(TrustTest)

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include "platform/error_text.h"
+#include "platform/trust.h"
 
 #include <QFile>
 #include <algorithm>
@@ -98,30 +99,6 @@ int writeAll(int fd, const QByteArray &bytes, off_t offset)
     return 0;
 }
 
-int readAll(int fd, qint64 maxBytes, QByteArray *out, bool *truncated)
-{
-    out->clear();
-    *truncated = false;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        const qint64 room = maxBytes - out->size();
-        if (n > room) {
-            out->append(buffer, qsizetype(room));
-            *truncated = true;
-            return 0;
-        }
-        out->append(buffer, n);
-    }
-}
-
 QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -135,23 +112,37 @@ QByteArray nameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// The kernel's rule for links in a sticky folder that everyone may write (fs.protected_symlinks),
-// which it cannot apply to links this program reads itself: only the user's own links and the
-// folder owner's are followed there.
-Status mayFollow(const QByteArray &link, const struct stat &linkInfo)
+// Who besides the user and root may write the folder that holds path; empty when no one.
+QString othersMayWriteFolderOf(const QByteArray &path, uid_t *owner = nullptr)
 {
-    struct stat folder
+    FileDescriptor folder(openFolder(AT_FDCWD, folderOf(path)));
+    struct stat info
     {
     };
-    if (::stat(folderOf(link).constData(), &folder) != 0)
-        return Status::failure(describeError(errno));
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    if (!shared || linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folder.st_uid)
+    if (!folder.valid() || ::fstat(folder.get(), &info) != 0)
+        return describeError(errno);
+    if (owner)
+        *owner = info.st_uid;
+    return othersMayWrite(folder.get(), info);
+}
+
+// A save follows no link of another user's in a folder others may write, whatever the kernel
+// would do: such a link could point at any file of the user's (~/.bashrc, a private key).
+// Nor, as reading does not, one that is neither the user's, root's nor the folder owner's.
+Status mayFollow(const QByteArray &link, const struct stat &linkInfo)
+{
+    if (linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == 0)
         return Status::success();
+    uid_t folderOwner = 0;
+    QString others = othersMayWriteFolderOf(link, &folderOwner);
+    if (others.isEmpty() && linkInfo.st_uid == folderOwner)
+        return Status::success();
+    if (others.isEmpty())
+        others = QStringLiteral("持ち主のほかのユーザー");
     return Status::failure(
-        QStringLiteral("ほかのユーザー（%1）が共用のフォルダーに置いたシンボリックリンクです。"
-                       "リンク先には書き込みません")
-            .arg(userName(linkInfo.st_uid)));
+        QStringLiteral("%1 は、%2も書き込めるフォルダーにほかのユーザー（%3）が置いた"
+                       "シンボリックリンクです。リンク先には書き込みません")
+            .arg(QFile::decodeName(link), others, userName(linkInfo.st_uid)));
 }
 
 struct Target
@@ -305,10 +296,19 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
     if (info.st_dev != target.info.st_dev || info.st_ino != target.info.st_ino)
         return Status::failure(swapped);
 
+    // Only so much of the old file is kept for putting it back; a longer one is never read.
+    const QString tooLong =
+        QStringLiteral("data.txt は %1 バイトを超えていて、その場で書き換えると元に戻せないため、"
+                       "保存しません")
+            .arg(kLongestFileWrittenInPlace);
+    if (info.st_size > kLongestFileWrittenInPlace)
+        return Status::failure(tooLong);
     QByteArray old;
     bool truncated = false;
-    if (const int error = readAll(fd.get(), std::numeric_limits<qint64>::max(), &old, &truncated))
+    if (const int error = readUpTo(fd.get(), kLongestFileWrittenInPlace, &old, &truncated))
         return Status::failure(describeError(error));
+    if (truncated)
+        return Status::failure(tooLong);
 
     // New bytes over the old ones first: restoring them then needs no room the file did not have.
     int error = writeAll(fd.get(), bytes, 0);
@@ -359,41 +359,28 @@ FileStamp stampOf(const QString &path)
             qint64(info.st_mtim.tv_nsec)};
 }
 
-FileContents readRegularFile(const QString &path, qint64 maxBytes)
+int readUpTo(int fd, qint64 maxBytes, QByteArray *out, bool *truncated)
 {
-    FileContents contents;
-    const auto unreadable = [&](QString reason) {
-        contents.outcome = FileContents::Outcome::Unreadable;
-        contents.reason = std::move(reason);
-        return contents;
-    };
-    const auto failedWith = [&](int error) {
-        unreadable(describeError(error));
-        if (error == ENOENT || error == ENOTDIR)
-            contents.outcome = FileContents::Outcome::Missing;
-        return contents;
-    };
-    const QByteArray name = encodedPath(path);
-    struct stat info
-    {
-    };
-    // Looked at before it is opened: opening a FIFO or a device may block or act on it.
-    if (::stat(name.constData(), &info) != 0)
-        return failedWith(errno);
-    if (!S_ISREG(info.st_mode))
-        return unreadable(notRegular(info.st_mode));
-
-    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid())
-        return failedWith(errno);
-    if (::fstat(fd.get(), &info) != 0)
-        return failedWith(errno);
-    if (!S_ISREG(info.st_mode))
-        return unreadable(notRegular(info.st_mode));
-    if (const int error = readAll(fd.get(), maxBytes, &contents.bytes, &contents.truncated))
-        return failedWith(error);
-    contents.outcome = FileContents::Outcome::Read;
-    return contents;
+    out->clear();
+    *truncated = false;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        const qint64 room = maxBytes - out->size();
+        if (n > room) {
+            out->append(buffer, qsizetype(room));
+            *truncated = true;
+            return 0;
+        }
+        out->append(buffer, n);
+    }
 }
 
 void removeSaveLeftovers(const QString &path)
@@ -446,8 +433,11 @@ Status replaceFileContents(const QString &path, const QByteArray &bytes)
     }
 
     // A second name (hard link) would be cut off by a rename, unless the file is someone
-    // else's, which is never written in place.
-    const bool mayWriteInPlace = target.exists && !becomesUsersOwn(target);
+    // else's, which is never written in place, or its folder is one others may write: there
+    // the second name may be another's way into a file of the user's (~/.bashrc), so the
+    // name is given a file of its own.
+    const bool ownFolder = othersMayWriteFolderOf(target.path).isEmpty();
+    const bool mayWriteInPlace = target.exists && !becomesUsersOwn(target) && ownFolder;
     if (!mayWriteInPlace || target.info.st_nlink <= 1) {
         QString reason;
         switch (replaceByRename(target, bytes, &reason)) {
@@ -456,14 +446,20 @@ Status replaceFileContents(const QString &path, const QByteArray &bytes)
         case Attempt::Failed:
             return Status::failure(reason);
         case Attempt::NotPossible:
-            if (!mayWriteInPlace)
+            if (!mayWriteInPlace && target.exists && becomesUsersOwn(target))
                 return Status::failure(
-                    target.exists
-                        ? QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。"
-                                         "そのフォルダーに書き込めないため、置き換えられません")
-                              .arg(QString::fromLocal8Bit(nameOf(target.path)),
-                                   userName(target.info.st_uid))
-                        : reason);
+                    QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。"
+                                   "そのフォルダーに書き込めないため、置き換えられません")
+                        .arg(QString::fromLocal8Bit(nameOf(target.path)),
+                             userName(target.info.st_uid)));
+            if (!mayWriteInPlace && target.exists && target.info.st_nlink > 1 && !ownFolder)
+                return Status::failure(
+                    QStringLiteral("%1 にはほかの名前（ハードリンク）があり、ほかのユーザーも"
+                                   "書き込めるフォルダーにあります。その場では書き換えず、"
+                                   "置き換えることもできないため、保存しません")
+                        .arg(QString::fromLocal8Bit(nameOf(target.path))));
+            if (!mayWriteInPlace && !target.exists)
+                return Status::failure(reason);
             break;
         }
     }

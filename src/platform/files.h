@@ -40,9 +40,12 @@ struct FileStamp
 };
 FileStamp stampOf(const QString &path);
 
-// Reads at most maxBytes from the start of a regular file without ever blocking: a FIFO, a
-// device, a socket or a folder is refused before it is opened for reading.
-FileContents readRegularFile(const QString &path, qint64 maxBytes);
+// The longest file a save writes in place: its old bytes are kept in memory to put back.
+inline constexpr qint64 kLongestFileWrittenInPlace = qint64(1) << 20;
+
+// Reads fd to its end, keeping at most maxBytes (*truncated when there was more). 0, or the
+// errno of the failing read.
+int readUpTo(int fd, qint64 maxBytes, QByteArray *out, bool *truncated);
 
 // Replaces the contents of the regular file that path names (following symbolic links; the
 // links stay), or creates it. The file keeps its mode and, where the process may set them,
@@ -51,7 +54,10 @@ FileContents readRegularFile(const QString &path, qint64 maxBytes);
 // Where the folder can be written and the owner kept, the bytes go to a temporary file beside
 // the target that is renamed over it only once every byte is written and synced, so a crash
 // leaves the old or the new file whole. Otherwise the file is written in place, and a failed
-// write puts the old bytes back. Never replaces what is not a regular file, nor a file whose
+// write puts the old bytes back; a file longer than kLongestFileWrittenInPlace is never
+// written in place, nor one with a second name in a folder others may write (it is replaced
+// or refused). A symbolic link of another user's in a folder others may write is never
+// followed. Never replaces what is not a regular file, nor a file whose
 // owner has no write permission. A file-size limit fails the write instead of ending the
 // process. Leftovers of a save killed midway are removed first.
 Status replaceFileContents(const QString &path, const QByteArray &bytes);

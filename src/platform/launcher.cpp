@@ -7,7 +7,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <climits>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace korrivel::platform {
@@ -70,6 +75,29 @@ QString executableFor(const QString &candidate)
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }
 
+// Every descriptor above the standard three is marked to close when a program starts, so
+// that the editor gets none of this program's files, sockets and pipes, nor any that the
+// program was itself given. Done in this process: Qt 6.4 runs no code of ours in the new one
+// it starts detached. Nothing here needs a descriptor of its own to reach a program it starts
+// (QProcess gives a child its standard three by dup2, which clears the mark).
+void markDescriptorsCloseOnExec()
+{
+    constexpr unsigned kCloseRangeCloexec = 1U << 2; // CLOSE_RANGE_CLOEXEC, Linux 5.11
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec) == 0)
+        return;
+#endif
+    rlimit limit{};
+    const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                           ? limit.rlim_cur
+                           : rlim_t(1) << 20;
+    for (int fd = 3; rlim_t(fd) < std::min<rlim_t>(top, INT_MAX); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 } // namespace
 
 Status planLaunch(const QString &commandLine, const QString &editor, const QString &fileName,
@@ -126,6 +154,26 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
             .arg(textOf(head, first.begin, first.end)));
 }
 
+QString describePlan(const LaunchPlan &plan)
+{
+    const auto shown = [](const QString &text) {
+        QString out;
+        for (const char32_t c : text.toUcs4()) {
+            const QString character = QString::fromUcs4(&c, 1);
+            const bool visible = c == U' ' || (QChar::isPrint(c) && !QChar::isSpace(c) &&
+                                               QChar::category(c) != QChar::Other_Format);
+            out += visible
+                       ? character
+                       : QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        }
+        return QStringLiteral("「%1」").arg(out);
+    };
+    QStringList lines{QStringLiteral("プログラム: %1").arg(shown(plan.program))};
+    for (qsizetype i = 0; i < plan.arguments.size(); ++i)
+        lines.append(QStringLiteral("引数 %1: %2").arg(i + 1).arg(shown(plan.arguments[i])));
+    return lines.join(QLatin1Char('\n'));
+}
+
 Status launchDetached(const LaunchPlan &plan)
 {
     QProcess process;
@@ -133,6 +181,10 @@ Status launchDetached(const LaunchPlan &plan)
     process.setArguments(plan.arguments);
     process.setWorkingDirectory(QDir::currentPath());
     process.setStandardInputFile(QProcess::nullDevice());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    process.setUnixProcessParameters(QProcess::UnixProcessFlag::CloseFileDescriptors);
+#endif
+    markDescriptorsCloseOnExec();
     if (!process.startDetached())
         return Status::failure(QStringLiteral("プログラム「%1」を起動できませんでした（%2）。")
                                    .arg(plan.program, process.errorString()));

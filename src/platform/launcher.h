@@ -29,7 +29,13 @@ struct LaunchPlan
 Status planLaunch(const QString &commandLine, const QString &editor, const QString &fileName,
                   LaunchPlan *plan);
 
-// Starts the plan as a new process in the current folder and returns at once.
+// The program and each argument, one to a line, in full and in brackets, each character that
+// shows nothing (spaces, controls, format characters) as its code point, as <U+200B>: what the
+// user is shown before the program is allowed to run.
+QString describePlan(const LaunchPlan &plan);
+
+// Starts the plan as a new process in the current folder and returns at once. The process
+// inherits no descriptor but the standard three.
 Status launchDetached(const LaunchPlan &plan);
 
 // Where the alert's 確認 starts the editor.

@@ -49,8 +49,12 @@ Status LoadSettings()
     StoredSettings &stored = Settings;
     stored = defaultSettings();
 
-    const platform::FileContents contents =
-        platform::readRegularFile(settingsPath(), kMaxSettingsFileBytes);
+    // Read once, and judged by the descriptor that was read.
+    const platform::SettingsFileRead read =
+        platform::readSettingsFile(settingsPath(), kMaxSettingsFileBytes);
+    const platform::FileContents &contents = read.contents;
+    if (!read.linkRefused.isEmpty())
+        return Status::failure(read.linkRefused);
     switch (contents.outcome) {
     case platform::FileContents::Outcome::Missing:
         return Status::success();
@@ -59,7 +63,7 @@ Status LoadSettings()
         break;
     case platform::FileContents::Outcome::Read: {
         bool complete = false;
-        StoredSettings read = parseSettings(contents.bytes, &complete);
+        StoredSettings parsed = parseSettings(contents.bytes, &complete);
         if (contents.truncated && !complete) {
             // Taking the part that fits would save the record shortened at the next ＯＫ.
             fileState().unreadableReason =
@@ -67,12 +71,13 @@ Status LoadSettings()
                     .arg(kMaxSettingsFileBytes);
             break;
         }
-        stored = read;
-        if (Status trusted = platform::mayChooseProgramsToRun(settingsPath()); !trusted) {
-            fileState().untrustedReason = trusted.reason();
+        stored = parsed;
+        if (!read.untrusted.isEmpty()) {
+            fileState().untrustedReason = read.untrusted;
             return Status::failure(
-                QStringLiteral(
-                    "%1。\nこの設定のエディタは起動しません。ＯＫで保存し直すと起動できます。")
+                QStringLiteral("%1。\nこの設定のエディタは起動しません。設定ウィンドウのＯＫで"
+                               "保存したあと、表示されるプログラムと引数を確かめて許可したときに"
+                               "だけ起動できます。")
                     .arg(fileState().untrustedReason));
         }
         return Status::success();
@@ -103,7 +108,6 @@ Status writeSettingsFile(const QByteArray &bytes)
     if (!written)
         return Status::failure(
             QStringLiteral("%1 を保存できませんでした: %2").arg(settingsPath(), written.reason()));
-    fileState().untrustedReason.clear(); // what data.txt holds now is the user's own
     return Status::success();
 }
 
@@ -128,6 +132,20 @@ Status checkUnchangedSinceRead()
 QString untrustedEditorReason()
 {
     return fileState().untrustedReason;
+}
+
+Status allowEditorChoice()
+{
+    if (fileState().untrustedReason.isEmpty())
+        return Status::success();
+    // The file as it stands now: a save into another user's folder, or one others may write,
+    // leaves data.txt as little the user's as it was.
+    if (Status trusted = platform::mayChooseProgramsToRun(settingsPath()); !trusted) {
+        fileState().untrustedReason = trusted.reason();
+        return trusted;
+    }
+    fileState().untrustedReason.clear();
+    return Status::success();
 }
 
 Status SaveSettings(const StoredSettings &record, std::optional<SettingsField> *unstorable)

@@ -66,8 +66,10 @@ inline constexpr char kSettingsFileName[] = "data.txt";
 inline constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
 
 // Fills the stored fields of Settings from data.txt, and removes what killed saves left
-// beside it. A data.txt that others own or may change is read all the same, but fails with
-// the reason, and its editor is not started (untrustedEditorReason()). A missing file gives the
+// beside it. data.txt is read once and judged by the descriptor read (readSettingsFile()):
+// one that others own or may change is read all the same, but fails with the reason, and its
+// editor is not started (untrustedEditorReason()); a symbolic link of another user's that is
+// not followed gives the defaults and fails naming it. A missing file gives the
 // defaults of parseSettings(). A data.txt that exists but cannot be read (no permission, not a
 // regular file, too long) also gives the defaults, fails with the reason, and is then never
 // overwritten by this run.
@@ -75,8 +77,13 @@ Status LoadSettings();
 
 // Why the editor of Settings must not be started, or empty: data.txt at start-up was not the
 // user's own (another user's file, or one others may write or swap). LoadSettings() fails
-// with this reason too; the user's first successful save lifts it.
+// with this reason too. A save does not lift it: only allowEditorChoice() does.
 QString untrustedEditorReason();
+
+// Lifts untrustedEditorReason(), once the user has seen the program and its arguments and
+// agreed, and only when data.txt as it now stands may choose programs; otherwise fails, and
+// untrustedEditorReason() says why.
+Status allowEditorChoice();
 
 // EditorCommand = Editor + Separator + CheckFile, nothing added.
 void ComposeEditorCommand();

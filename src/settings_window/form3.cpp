@@ -3,6 +3,7 @@
 
 #include "settings_window/form3.h"
 
+#include "platform/launcher.h"
 #include "resources/look.h"
 #include "settings/interval_rule.h"
 #include "settings/settings.h"
@@ -21,6 +22,33 @@
 #include <limits>
 
 namespace korrivel {
+namespace {
+
+// Only the user's own choice, made seeing what would run, lets a data.txt that was not theirs
+// at start-up choose the program that 確認 starts.
+void askToAllowTheEditor(QWidget *owner)
+{
+    platform::LaunchPlan plan;
+    if (!platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan))
+        return; // nothing that could run; 確認 says why
+    const QString command = Settings.EditorCommand;
+    widgets::askWithAllShown(
+        owner, "allowEditor", QStringLiteral("エディタの起動"),
+        QStringLiteral("起動時の data.txt はこのユーザーのものとして信頼できませんでした（%1）。"
+                       "\n\n確認ボタンで、次のプログラムを次の引数で実行します。\n\n%2\n\n"
+                       "このとおりに実行してよいですか？")
+            .arg(untrustedEditorReason(), platform::describePlan(plan)),
+        [owner, command] {
+            if (Settings.EditorCommand != command)
+                return; // changed since it was shown
+            if (Status allowed = allowEditorChoice(); !allowed)
+                widgets::showWarning(
+                    owner, "allowEditorRefused", QStringLiteral("エディタの起動"),
+                    QStringLiteral("エディタは起動しません: %1").arg(allowed.reason()));
+        });
+}
+
+} // namespace
 
 Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     : widgets::SolidWindow(look::kCyan, owner, Qt::Window), m_intervalLabel(intervalLabel)
@@ -196,6 +224,8 @@ void Form3::Command1_Click()
         if (row.field == SettingsField::Editor)
             ComposeEditorCommand();
     }
+    if (!untrustedEditorReason().isEmpty())
+        askToAllowTheEditor(parentWidget());
     close();
 }
 

@@ -27,10 +27,10 @@ QAccessibleInterface *byRole(const QString &, QObject *object)
 void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     widget->setProperty(kRoleProperty, int(role));
-    // An interface made before this (Qt 6.8 makes one as soon as a window's title is set) keeps
-    // the role it was made with: drop it, so that the next query goes through byRole().
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-    if (made && made->role() != role)
+    // An interface made before the role was set (Qt 6.8 makes one as soon as a window's title
+    // is set, a label's text set in its constructor makes one) is made anew, with the role.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && made->role() != role)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -26,6 +26,10 @@ bool hasRealBold(const QFont &font)
 EmCentredLabel::EmCentredLabel(const QString &text, const LabelLook &look, QWidget *parent)
     : QLabel(text, parent), m_look(look)
 {
+    // Texts from data.txt, another user's too, are text: rich text would load what an <img>
+    // names (a FIFO, /dev/zero) as soon as the label lays out or the pointer moves over it.
+    // (The text given here is the program's own caption.)
+    setTextFormat(Qt::PlainText);
     setAlignment(look.alignment | Qt::AlignVCenter);
     if (look.border) {
         setFrameShape(QFrame::Box);

@@ -4,6 +4,7 @@
 #include "widgets/message.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace korrivel::widgets {
@@ -13,16 +14,9 @@ constexpr qsizetype kLongestLine = 240; // longer lines hold user text: shown el
 constexpr qsizetype kElidedLength = 200;
 constexpr qsizetype kLongestUnbroken = 80; // a longer run without a break is given break points
 
-// A line of at most about kElidedLength characters, its middle left out, and break points in
-// runs that have none, so that the message fits the screen and lays out at once.
-QString fitted(const QString &line)
+// Break points in runs that have none, so that the message wraps.
+QString breakable(const QString &shown)
 {
-    QString shown = line;
-    if (shown.size() > kLongestLine) {
-        const qsizetype head = kElidedLength / 2;
-        const qsizetype tail = kElidedLength - head - 1;
-        shown = shown.left(head) + QChar(0x2026) + shown.right(tail); // …
-    }
     QString out;
     qsizetype run = 0;
     for (const QChar c : std::as_const(shown)) {
@@ -34,6 +28,19 @@ QString fitted(const QString &line)
         out.append(c);
     }
     return out;
+}
+
+// A line of at most about kElidedLength characters, its middle left out, and break points in
+// runs that have none, so that the message fits the screen and lays out at once.
+QString fitted(const QString &line)
+{
+    QString shown = line;
+    if (shown.size() > kLongestLine) {
+        const qsizetype head = kElidedLength / 2;
+        const qsizetype tail = kElidedLength - head - 1;
+        shown = shown.left(head) + QChar(0x2026) + shown.right(tail); // …
+    }
+    return breakable(shown);
 }
 
 QString fittedText(const QString &text)
@@ -65,6 +72,30 @@ void showWarning(QWidget *parent, const char *name, const QString &title, const 
     }
     box->setWindowTitle(title);
     box->setText(fittedText(text));
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void askWithAllShown(QWidget *parent, const char *name, const QString &title, const QString &text,
+                     std::function<void()> yes)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Question, title, QString(), QMessageBox::NoButton, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setText(breakable(text)); // nothing left out
+    QPushButton *allow = box->addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+    QPushButton *refuse = box->addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+    box->setDefaultButton(refuse);
+    box->setEscapeButton(refuse);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [allow, yes = std::move(yes)](QAbstractButton *clicked) {
+                         if (clicked == allow)
+                             yes();
+                     });
     box->show();
     box->raise();
     box->activateWindow();

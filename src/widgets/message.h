@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -15,5 +16,11 @@ namespace korrivel::widgets {
 // so that the message fits the screen and opens at once. A warning of the same name still
 // open over parent is reused, raised and updated, instead of a second one.
 void showWarning(QWidget *parent, const char *name, const QString &title, const QString &text);
+
+// A question over parent that blocks nothing, with text in full (long runs only given break
+// points) as plain text, and the buttons はい and いいえ, いいえ the default: yes runs only when
+// the user presses はい.
+void askWithAllShown(QWidget *parent, const char *name, const QString &title, const QString &text,
+                     std::function<void()> yes);
 
 } // namespace korrivel::widgets

@@ -7,11 +7,18 @@
 //                                                      current folder; prints both outcomes
 //   store_helper measure PATH                          prints what measureFile finds
 //   store_helper trust PATH                            prints whether PATH may choose programs
+//   store_helper read PATH                             prints how many bytes of PATH were read
+//                                                      as data.txt is, or why none
+//   store_helper enter-config                          enters the settings folder as
+//                                                      --config-folder does; prints the outcome
+//                                                      and the current folder
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/trust.h"
 #include "settings/settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +58,21 @@ int main(int argc, char *argv[])
     if (argc == 3 && std::strcmp(argv[1], "trust") == 0) {
         print("trust", platform::mayChooseProgramsToRun(QString::fromLocal8Bit(argv[2])));
         return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "read") == 0) {
+        const platform::SettingsFileRead read =
+            platform::readSettingsFile(QString::fromLocal8Bit(argv[2]), kMaxSettingsFileBytes);
+        if (read.contents.outcome == platform::FileContents::Outcome::Read)
+            std::printf("read: %lld bytes\n", static_cast<long long>(read.contents.bytes.size()));
+        else
+            std::printf("read: none: %s\n", qPrintable(read.contents.reason + read.linkRefused));
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "enter-config") == 0) {
+        const Status entered = platform::enterConfigFolder();
+        print("enter", entered);
+        std::printf("folder: %s\n", qPrintable(QDir::currentPath()));
+        return entered ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "measure") == 0) {
         const platform::FileLength length = platform::measureFile(QString::fromLocal8Bit(argv[2]));
