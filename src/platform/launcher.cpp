@@ -78,7 +78,9 @@ QString executableFor(const QString &candidate)
 // Every descriptor above the standard three is marked to close when a program starts, so
 // that the editor gets none of this program's files, sockets and pipes, nor any that the
 // program was itself given. Done in this process: Qt 6.4 runs no code of ours in the new one
-// it starts detached. Nothing here needs a descriptor of its own to reach a program it starts
+// it starts detached, and Qt 6.8's own CloseFileDescriptors closes the pipe through which a
+// detached start reports a failed exec (an editor whose interpreter is missing would then
+// seem to start). Nothing here needs a descriptor of its own to reach a program it starts
 // (QProcess gives a child its standard three by dup2, which clears the mark).
 void markDescriptorsCloseOnExec()
 {
@@ -181,9 +183,6 @@ Status launchDetached(const LaunchPlan &plan)
     process.setArguments(plan.arguments);
     process.setWorkingDirectory(QDir::currentPath());
     process.setStandardInputFile(QProcess::nullDevice());
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    process.setUnixProcessParameters(QProcess::UnixProcessFlag::CloseFileDescriptors);
-#endif
     markDescriptorsCloseOnExec();
     if (!process.startDetached())
         return Status::failure(QStringLiteral("プログラム「%1」を起動できませんでした（%2）。")
