@@ -78,9 +78,8 @@ QString executableFor(const QString &candidate)
 // Every descriptor above the standard three is marked to close when a program starts, so
 // that the editor gets none of this program's files, sockets and pipes, nor any that the
 // program was itself given. Done in this process: Qt 6.4 runs no code of ours in the new one
-// it starts detached, and Qt 6.8's own CloseFileDescriptors closes the pipe through which a
-// detached start reports a failed exec (an editor whose interpreter is missing would then
-// seem to start). Nothing here needs a descriptor of its own to reach a program it starts
+// it starts detached, and with Qt 6.8's own CloseFileDescriptors a detached start of an
+// editor whose interpreter is missing reports success. Nothing here needs a descriptor of its own to reach a program it starts
 // (QProcess gives a child its standard three by dup2, which clears the mark).
 void markDescriptorsCloseOnExec()
 {
