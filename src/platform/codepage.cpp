@@ -187,7 +187,8 @@ Status encodeCp932(QStringView text, QByteArray *out, QString *badChar)
         return Status::success();
     }
 
-    for (const QString &point : codePoints(text)) {
+    const QStringList points = codePoints(text);
+    for (const QString &point : points) {
         const QByteArray one = encodeExactly(converter.handle(), asStored(point));
         if (badChar)
             *badChar = point;
