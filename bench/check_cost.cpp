@@ -11,7 +11,7 @@
 #include "check_driver.h"
 #include "monitor/form1.h"
 #include "monitor/monitor_state.h"
-#include "platform/files.h"
+#include "platform/file_length.h"
 #include "settings/settings.h"
 
 #include <QApplication>

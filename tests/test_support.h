@@ -18,8 +18,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace korrivel::testing {
@@ -145,23 +150,58 @@ private:
     bool m_ok = false;
 };
 
+// Makes a file system object of the kind named at path; false where this process cannot.
+inline bool makeSpecial(const QString &kind, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "fifo")
+        return ::mkfifo(name.constData(), 0644) == 0;
+    if (kind == "folder")
+        return ::mkdir(name.constData(), 0755) == 0;
+    if (kind == "device")
+        return ::mknod(name.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    return false;
+}
+
+// chmod; false when it fails.
+inline bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
 inline bool runningAsRoot()
 {
     return geteuid() == 0;
+}
+
+// The command line that runs program as the user uid (and their group of the same number),
+// with no other groups, through setpriv. Empty when there is no setpriv.
+inline QStringList asUser(uid_t uid, const QStringList &program)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        return {};
+    return QStringList{setpriv, QStringLiteral("--reuid=%1").arg(uid),
+                       QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups")} +
+           program;
 }
 
 // The command line that runs program as an unprivileged user: as nobody through setpriv when
 // this process is root, as itself otherwise. Empty when root has no setpriv.
 inline QStringList asUnprivileged(const QStringList &program)
 {
-    if (!runningAsRoot())
-        return program;
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        return {};
-    return QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                       QStringLiteral("--clear-groups")} +
-           program;
+    return runningAsRoot() ? asUser(65534, program) : program;
 }
 
 // Hands path to the user asUnprivileged() runs as.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// What a screen reader is told: names, relations and roles of the windows' controls, the
-// alert's announcement, and the keyboard's way along the menu bar.
+// What a screen reader is told: names, relations and roles of the windows' controls, and the
+// alert's announcement.
 #include "program.h"
 #include "widgets/accessibility.h"
 #include "widgets/application.h"
@@ -10,7 +10,6 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -37,7 +36,6 @@ private slots:
     void windowsHaveWindowRoles();
     void starsAreDecoration();
     void alertIsReadWithItsTexts();
-    void menuKeysStepOverTheSpacer();
     void userTextsAreShownAsText();
 };
 
@@ -112,21 +110,6 @@ void AccessibilityTest::alertIsReadWithItsTexts()
              QStringLiteral("ログが更新されました\n確認してください"));
     // The Alert event itself reaches no one on the offscreen platform, which has no
     // accessibility bridge; tools/check-accessibility.sh shows it under AT-SPI.
-}
-
-void AccessibilityTest::menuKeysStepOverTheSpacer()
-{
-    Program program;
-    program.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(program.form.get()));
-    QMenuBar *bar = program.form->menuBar();
-    bar->setActiveAction(program.command("M4"));
-    QTest::keyClick(bar, Qt::Key_Right);
-    QCOMPARE(bar->activeAction(), program.command("M3"));
-    QTest::keyClick(bar, Qt::Key_Left);
-    QCOMPARE(bar->activeAction(), program.command("M4"));
-    // The spacer is still an ordinary item for the mouse.
-    QVERIFY(program.command("D1")->isEnabled());
 }
 
 void AccessibilityTest::userTextsAreShownAsText()

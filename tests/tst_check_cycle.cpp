@@ -11,9 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <memory>
 
@@ -96,8 +94,6 @@ private slots:
     void okDuringASlowCheckTakesEffectAfterIt();
     void exitDuringAHungCheckEndsTheRun();
     void exitDuringAHungStatEndsTheProcess();
-    void threadedLengthsAnswerOnTheWindowThread();
-    void answersOfAGoneSourceAreDropped();
 };
 
 void CheckCycleTest::startShowsTimeCountAndInterval()
@@ -478,48 +474,6 @@ void CheckCycleTest::exitDuringAHungStatEndsTheProcess()
     QVERIFY(helper.waitForFinished(30000));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
     QCOMPARE(helper.exitCode(), 0);
-}
-
-void CheckCycleTest::threadedLengthsAnswerOnTheWindowThread()
-{
-    TempCwd cwd;
-    QVERIFY(writeBytes("watched.log", QByteArray(1234, 'x')));
-    auto source = platform::makeThreadedLengthSource();
-    std::optional<FileLength> answered;
-    QThread *answeredOn = nullptr;
-    source->measure("watched.log", [&](FileLength length) {
-        answered = length;
-        answeredOn = QThread::currentThread();
-    });
-    QVERIFY(!answered); // later, through the event loop
-    QTRY_VERIFY(answered);
-    QCOMPARE(*answered, FileLength::of(1234));
-    QCOMPARE(answeredOn, QThread::currentThread());
-}
-
-void CheckCycleTest::answersOfAGoneSourceAreDropped()
-{
-    QSemaphore inStat;
-    QSemaphore statMayReturn;
-    QSemaphore threadDone;
-    bool answered = false;
-    {
-        // Released once the last copy of the measuring function goes: when the measuring
-        // thread is through with its answer, delivered or dropped.
-        auto lastCopy = std::shared_ptr<void>(nullptr, [&](void *) { threadDone.release(); });
-        auto source = platform::makeThreadedLengthSource([&, lastCopy](const QString &) {
-            inStat.release();
-            statMayReturn.acquire();
-            return FileLength::of(1);
-        });
-        lastCopy.reset();
-        source->measure("x", [&](FileLength) { answered = true; });
-        inStat.acquire(); // the stat is outstanding when the source goes
-    }
-    statMayReturn.release();
-    QVERIFY(threadDone.tryAcquire(1, 10000));
-    QCoreApplication::sendPostedEvents(); // an answer posted to the window thread would run now
-    QVERIFY(!answered);
 }
 
 QTEST_MAIN(CheckCycleTest)

@@ -4,9 +4,8 @@
 // Folders shared with other users: which data.txt may choose a program to run, and which links
 // a save follows. Real files and real users: the other users are run through setpriv, so most
 // cases need root.
-#include "platform/files.h"
-#include "platform/folders.h"
 #include "platform/trust.h"
+#include "shared_machine.h"
 #include "test_support.h"
 
 #include <QProcess>
@@ -29,65 +28,12 @@ using namespace korrivel::testing;
 
 namespace {
 
-constexpr uid_t kOther = 65534;  // nobody: another user, who plants files
-constexpr uid_t kVictim = 65533; // the user who runs the program, when the test is root
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool own(const QString &path, uid_t uid, gid_t gid)
-{
-    return ::lchown(encoded(path).constData(), uid, gid) == 0;
-}
-
-bool chmodTo(const QString &path, mode_t mode)
-{
-    return ::chmod(encoded(path).constData(), mode) == 0;
-}
-
-QStringList asUser(uid_t uid, const QStringList &program)
-{
-    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(uid),
-                       QStringLiteral("--regid=%1").arg(uid), QStringLiteral("--clear-groups")} +
-           program;
-}
-
 // Whether gid is root's private group, as the account data says.
 bool rootHasPrivateGroup()
 {
     const group *g = ::getgrgid(0);
     return g && qstrcmp(g->gr_name, "root") == 0 && !g->gr_mem[0];
 }
-
-// Sets an environment variable for its life.
-class Environment
-{
-public:
-    Environment(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~Environment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    Environment(const Environment &) = delete;
-    Environment &operator=(const Environment &) = delete;
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Gives path an access ACL that lets user write it besides its owner, as
 // setfacl -m u:USER:rw(x) does: the mode's group bits then show the mask.
@@ -113,49 +59,10 @@ bool grantWriteByAcl(const QString &path, uid_t user)
                        size_t(value.size()), 0) == 0;
 }
 
-bool symlinkAs(const QString &target, const QString &link, uid_t owner)
-{
-    return ::symlink(encoded(target).constData(), encoded(link).constData()) == 0 &&
-           own(link, owner, owner);
-}
-
 bool hardLink(const QString &from, const QString &to)
 {
     return ::link(encoded(from).constData(), encoded(to).constData()) == 0;
 }
-
-constexpr char kRecord[] = "\"w.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n";
-
-// Folders as a victim finds them on a shared machine, under a folder all may pass through:
-// home (the victim's own), other (another user's own), tmp (sticky, all may write, like
-// /tmp) and project (the victim's group project folder, 2775, a group of others).
-struct SharedMachine
-{
-    explicit SharedMachine(const QString &base)
-        : home(base + "/home"), other(base + "/other"), tmp(base + "/tmp"),
-          project(base + "/project"), rootFile(base + "/root-file"), bashrc(home + "/.bashrc")
-    {
-        ok = chmodTo(base, 0755);
-        for (const QString &folder : {home, other, tmp, project})
-            ok = ok && QDir().mkdir(folder);
-        ok = ok && own(home, kVictim, kVictim) && chmodTo(home, 0755) &&
-             own(other, kOther, kOther) && chmodTo(other, 0755) && chmodTo(tmp, 01777) &&
-             own(project, kVictim, kOther) && chmodTo(project, 02775);
-        // A root-owned file whose bytes another user chose (as /proc/PID/cmdline of a
-        // set-user-id program they started).
-        ok =
-            ok && writeBytes(rootFile, "\"w.log\",\"/home/other/evil\",1,\"\",\"\",\"\",\" \"\r\n");
-        ok = ok && writeBytes(bashrc, "alias ll='ls -l'\n") && own(bashrc, kVictim, kVictim);
-    }
-    // A data.txt of the victim's own in folder.
-    bool victimsFile(const QString &path, mode_t mode = 0644) const
-    {
-        return writeBytes(path, kRecord) && own(path, kVictim, kVictim) && chmodTo(path, mode);
-    }
-
-    QString home, other, tmp, project, rootFile, bashrc;
-    bool ok = false;
-};
 
 // Runs command in a mount namespace of its own where /etc/passwd and /etc/group are the
 // given files: accounts for one test, the system's own files untouched.
@@ -182,8 +89,6 @@ private slots:
     void plantedLinkInAStickyFolderIsNotFollowed_data();
     void plantedLinkInAStickyFolderIsNotFollowed();
     void anotherUsersFileBecomesTheUsersOwnOrIsRefused();
-    void configFolderByTheXdgRules_data();
-    void configFolderByTheXdgRules();
     void theFileReadIsTheFileJudged_data();
     void theFileReadIsTheFileJudged();
     void aLinkIntoAFolderThatCanOnlyBePassedIsRead();
@@ -195,8 +100,6 @@ private slots:
     void savingFollowsNoOtherUsersLink();
     void aSecondNameInASharedFolderIsReplacedNotWritten_data();
     void aSecondNameInASharedFolderIsReplacedNotWritten();
-    void configFolderIsEnteredOnlyThroughSafeFolders_data();
-    void configFolderIsEnteredOnlyThroughSafeFolders();
 };
 
 void TrustTest::whoseFileMayChooseAProgram_data()
@@ -342,35 +245,6 @@ void TrustTest::anotherUsersFileBecomesTheUsersOwnOrIsRefused()
     QCOMPARE(::stat(encoded(path).constData(), &info), 0);
     QCOMPARE(info.st_uid, kVictim);
     QVERIFY(chmodTo(cwd.path(), 0700));
-}
-
-void TrustTest::configFolderByTheXdgRules_data()
-{
-    QTest::addColumn<QByteArray>("configHome");
-    QTest::addColumn<QByteArray>("home");
-    QTest::addColumn<QString>("expected"); // "~" is the account's home from the password file
-    QTest::newRow("absolute XDG_CONFIG_HOME")
-        << QByteArray("/srv/cfg") << QByteArray("/home/u") << "/srv/cfg/korrivel";
-    QTest::newRow("relative XDG_CONFIG_HOME is ignored")
-        << QByteArray("rel/cfg") << QByteArray("/home/u") << "/home/u/.config/korrivel";
-    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u") << "/home/u/.config/korrivel";
-    QTest::newRow("HOME empty: the account's home")
-        << QByteArray() << QByteArray("") << "~/.config/korrivel";
-    QTest::newRow("HOME unset: the account's home")
-        << QByteArray() << QByteArray() << "~/.config/korrivel";
-}
-
-void TrustTest::configFolderByTheXdgRules()
-{
-    QFETCH(QByteArray, configHome);
-    QFETCH(QByteArray, home);
-    QFETCH(QString, expected);
-    const passwd *account = ::getpwuid(::getuid());
-    QVERIFY(account);
-    expected.replace(u'~', QDir::cleanPath(QFile::decodeName(account->pw_dir)));
-    const Environment xdg("XDG_CONFIG_HOME", configHome);
-    const Environment homeVariable("HOME", home);
-    QCOMPARE(platform::configFolder(), QDir::cleanPath(expected));
 }
 
 void TrustTest::theFileReadIsTheFileJudged_data()
@@ -637,56 +511,6 @@ void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten()
     QCOMPARE(::stat(encoded(path).constData(), &info), 0);
     QCOMPARE(info.st_nlink, nlink_t(1));
     QCOMPARE(info.st_uid, kVictim);
-}
-
-void TrustTest::configFolderIsEnteredOnlyThroughSafeFolders_data()
-{
-    QTest::addColumn<QString>("scenario");
-    QTest::addColumn<QString>("said"); // empty: entered
-    QTest::newRow("the user's own folders") << "own"
-                                            << "";
-    QTest::newRow("a folder on the way that a shared group may write")
-        << "group writable"
-        << "グループ nogroup のユーザー（モード 0775）も書き込めます";
-    QTest::newRow("another user's folder put in place of korrivel")
-        << "other's"
-        << "korrivel に入りません: 持ち主がほかのユーザー（nobody）";
-    QTest::newRow("a link on the way") << "link"
-                                       << "シンボリックリンクです";
-}
-
-void TrustTest::configFolderIsEnteredOnlyThroughSafeFolders()
-{
-    QFETCH(QString, scenario);
-    QFETCH(QString, said);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    const QString config = machine.home + "/.config";
-    QVERIFY(QDir().mkdir(config) && own(config, kVictim, kVictim) && chmodTo(config, 0700));
-    QString configHome = config;
-    if (scenario == "group writable") {
-        QVERIFY(own(config, kVictim, kOther) && chmodTo(config, 0775));
-    } else if (scenario == "other's") {
-        const QString theirs = config + "/korrivel";
-        QVERIFY(QDir().mkdir(theirs) && own(theirs, kOther, kOther) && chmodTo(theirs, 0755));
-    } else if (scenario == "link") {
-        configHome = machine.home + "/config-link";
-        QVERIFY(symlinkAs(config, configHome, kVictim));
-    }
-    const Outcome outcome = run(
-        asUser(kVictim, {"env", "XDG_CONFIG_HOME=" + configHome, STORE_HELPER, "enter-config"}));
-    if (said.isEmpty()) {
-        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-        QVERIFY2(outcome.output.contains("folder: " + config + "/korrivel"),
-                 qPrintable(outcome.output));
-        QVERIFY(QFileInfo(config + "/korrivel").isDir());
-    } else {
-        QCOMPARE(outcome.exitCode, 1);
-        QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
-    }
 }
 
 QTEST_GUILESS_MAIN(TrustTest)

@@ -248,7 +248,7 @@ SettingsFileRead readSettingsFile(const QString &path, qint64 maxBytes)
     const QString holding = QDir(QFile::decodeName(folderOf(current))).absolutePath();
     if (!mineOrRoot(folderInfo.st_uid))
         distrust(QStringLiteral("%1 のあるフォルダー %2 の持ち主がほかのユーザー（%3）です。"
-                                "data.txt は自分のフォルダーに置いてください")
+                                "このファイルは自分のフォルダーに置いてください")
                      .arg(path, holding, userName(folderInfo.st_uid)));
     else if ((folderInfo.st_mode & S_IWOTH) && !(folderInfo.st_mode & S_ISVTX))
         distrust(QStringLiteral("%1 のあるフォルダー %2 では、ほかのユーザーがファイルを置き換えら"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/status.h"
-#include "platform/files.h"
+#include "platform/file_reading.h"
 
 #include <QString>
 #include <sys/stat.h>

@@ -3,7 +3,8 @@
 
 #include "settings/settings.h"
 
-#include "platform/files.h"
+#include "platform/file_reading.h"
+#include "platform/file_saving.h"
 #include "platform/trust.h"
 #include "settings/settings_format.h"
 

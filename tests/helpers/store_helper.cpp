@@ -12,7 +12,9 @@
 //   store_helper enter-config                          enters the settings folder as
 //                                                      --config-folder does; prints the outcome
 //                                                      and the current folder
-#include "platform/files.h"
+#include "platform/file_length.h"
+#include "platform/file_reading.h"
+#include "platform/file_saving.h"
 #include "platform/folders.h"
 #include "platform/trust.h"
 #include "settings/settings.h"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 
-#include "platform/files.h"
+#include "platform/file_saving.h"
 
 #include "platform/error_text.h"
+#include "platform/file_reading.h"
 #include "platform/trust.h"
 
 #include <QFile>
@@ -282,8 +283,7 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
     // Opened as it was looked at: a link or another file put in its place meanwhile is refused.
     FileDescriptor fd(
         ::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    const QString swapped =
-        QStringLiteral("保存の途中で data.txt がほかのファイルに置き換えられました");
+    const QString swapped = QStringLiteral("保存の途中で、ほかのファイルに置き換えられました");
     if (!fd.valid())
         return Status::failure(errno == ELOOP ? swapped : describeError(errno));
     struct stat info
@@ -298,7 +298,7 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
 
     // Only so much of the old file is kept for putting it back; a longer one is never read.
     const QString tooLong =
-        QStringLiteral("data.txt は %1 バイトを超えていて、その場で書き換えると元に戻せないため、"
+        QStringLiteral("ファイルが %1 バイトを超えていて、その場で書き換えると元に戻せないため、"
                        "保存しません")
             .arg(kLongestFileWrittenInPlace);
     if (info.st_size > kLongestFileWrittenInPlace)
@@ -328,60 +328,20 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
         const qint64 size = ::fstat(fd.get(), &now) == 0 ? qint64(now.st_size) : -1;
         return Status::failure(
             QStringLiteral(
-                "%1。元の内容に戻すこともできなかったため、data.txt は壊れているかもしれません"
-                "（今の大きさ %2 バイト: 新しい設定の後に元の内容の残りが続いているか、"
+                "%1。元の内容に戻すこともできなかったため、ファイルは壊れているかもしれません"
+                "（今の大きさ %2 バイト: 新しい内容の後に元の内容の残りが続いているか、"
                 "書きかけです）。中身を確かめてください")
                 .arg(describeError(error))
                 .arg(size));
     }
     if (fd.close() != 0)
         return Status::failure(
-            QStringLiteral(
-                "%1。新しい設定は書き込まれたかもしれません。data.txt を確かめてください")
+            QStringLiteral("%1。新しい内容は書き込まれたかもしれません。ファイルを確かめてください")
                 .arg(describeError(errno)));
     return Status::success();
 }
 
 } // namespace
-
-FileStamp stampOf(const QString &path)
-{
-    struct stat info
-    {
-    };
-    if (::stat(encodedPath(path).constData(), &info) != 0)
-        return {};
-    return {true,
-            quint64(info.st_dev),
-            quint64(info.st_ino),
-            qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec),
-            qint64(info.st_mtim.tv_nsec)};
-}
-
-int readUpTo(int fd, qint64 maxBytes, QByteArray *out, bool *truncated)
-{
-    out->clear();
-    *truncated = false;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        const qint64 room = maxBytes - out->size();
-        if (n > room) {
-            out->append(buffer, qsizetype(room));
-            *truncated = true;
-            return 0;
-        }
-        out->append(buffer, n);
-    }
-}
 
 void removeSaveLeftovers(const QString &path)
 {

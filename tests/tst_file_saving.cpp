@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// The file operations of the platform layer on real files, hostile ones included.
-#include "platform/error_text.h"
-#include "platform/files.h"
-#include "platform/trust.h"
+// Saving a file in the platform layer, on real files, hostile ones included: what a
+// save replaces, keeps and refuses, and what a killed or failing save leaves.
+#include "platform/file_saving.h"
 #include "test_support.h"
 
 #include <QProcess>
@@ -13,10 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 
 using namespace korrivel;
@@ -47,39 +43,10 @@ mode_t modeOf(const QString &path)
     return statOf(path).st_mode & 07777;
 }
 
-bool setMode(const QString &path, mode_t mode)
-{
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::Dirs |
                                   QDir::NoDotAndDotDot);
-}
-
-// Makes a file system object of the kind named at path; false where this process cannot.
-bool makeSpecial(const QString &kind, const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (kind == "fifo")
-        return ::mkfifo(name.constData(), 0644) == 0;
-    if (kind == "folder")
-        return ::mkdir(name.constData(), 0755) == 0;
-    if (kind == "device")
-        return ::mknod(name.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
-    if (kind == "socket") {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
-    return false;
 }
 
 // store_helper's "replace PATH TEXT" under strace with extra options; empty without strace.
@@ -195,16 +162,11 @@ private:
 
 } // namespace
 
-class FilesTest : public QObject
+class FileSavingTest : public QObject
 {
     Q_OBJECT
 private slots:
     void init() { resetSharedRecords(); } // each case starts as a new run
-    void measuring_data();
-    void measuring();
-    void unmeasurableIsNotMissing_data();
-    void unmeasurableIsNotMissing();
-
     void replacesAndFollowsASymbolicLink();
     void neverReplacesWhatIsNotARegularFile_data();
     void neverReplacesWhatIsNotARegularFile();
@@ -223,75 +185,10 @@ private slots:
     void fileSwappedDuringAnInPlaceSaveIsNotWritten();
     void doubleFaultsInPlaceSayWhatIsTrue_data();
     void doubleFaultsInPlaceSayWhatIsTrue();
-
-    void readingNeverBlocksAndOnlyReadsRegularFiles_data();
-    void readingNeverBlocksAndOnlyReadsRegularFiles();
-    void readingStopsAtTheLimitAndSaysSo();
     void aLongFileIsNeverReadToBeWrittenInPlace();
-    void reasonsAreJapanese_data();
-    void reasonsAreJapanese();
 };
 
-void FilesTest::measuring_data()
-{
-    QTest::addColumn<qint64>("size");
-    QTest::newRow("empty") << qint64(0);
-    QTest::newRow("small") << qint64(1024);
-    QTest::newRow("past 16 bits") << qint64(32768 + 65536);
-    QTest::newRow("past 32 bits, sparse") << (qint64(5) << 30);
-}
-
-void FilesTest::measuring()
-{
-    QFETCH(qint64, size);
-    TempCwd cwd;
-    QFile file(cwd.filePath("watched.log"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(size));
-    file.close();
-    QCOMPARE(platform::measureFile(file.fileName()), FileLength::of(size));
-    // Relative paths are taken from the current folder.
-    QCOMPARE(platform::measureFile("watched.log"), FileLength::of(size));
-    QCOMPARE(platform::measureFile("no-such-file"), FileLength::missing());
-    QCOMPARE(platform::measureFile("watched.log/below-a-file"), FileLength::missing());
-    QCOMPARE(platform::measureFile(QString()), FileLength::missing());
-    // A name cut at a NUL would measure another file.
-    QCOMPARE(platform::measureFile(QStringLiteral("watched.log") + QChar(u'\0') + "x"),
-             FileLength::missing());
-}
-
-void FilesTest::unmeasurableIsNotMissing_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("symbolic link loop") << "loop";
-    QTest::newRow("folder without search permission") << "permission";
-}
-
-void FilesTest::unmeasurableIsNotMissing()
-{
-    QFETCH(QString, kind);
-    TempCwd cwd;
-    if (kind == "loop") {
-        QVERIFY(QFile::link("b", cwd.filePath("a")));
-        QVERIFY(QFile::link("a", cwd.filePath("b")));
-        QCOMPARE(platform::measureFile(cwd.filePath("a")), FileLength::unmeasurable());
-        return;
-    }
-    // Permissions do not bite root: measure as nobody in a folder nobody may not search.
-    QVERIFY(QDir(cwd.path()).mkpath("closed"));
-    QVERIFY(writeBytes(cwd.filePath("closed/watched.log"), "12345"));
-    QVERIFY(setMode(cwd.path(), 0755));
-    const QStringList probe =
-        asUnprivileged({STORE_HELPER, "measure", cwd.filePath("closed/watched.log")});
-    if (probe.isEmpty())
-        QSKIP("root without setpriv");
-    QCOMPARE(run(probe).output, QStringLiteral("present 5\n"));
-    const PermissionRestorer closed(cwd.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner);
-    QVERIFY(closed.ok());
-    QCOMPARE(run(probe).output, QStringLiteral("unmeasurable\n"));
-}
-
-void FilesTest::replacesAndFollowsASymbolicLink()
+void FileSavingTest::replacesAndFollowsASymbolicLink()
 {
     TempCwd cwd;
     QVERIFY(writeBytes(cwd.filePath("data.txt"), "old contents, longer than the new"));
@@ -309,7 +206,7 @@ void FilesTest::replacesAndFollowsASymbolicLink()
     QCOMPARE(filesIn(cwd.filePath("real")), QStringList{"settings.txt"});
 }
 
-void FilesTest::neverReplacesWhatIsNotARegularFile_data()
+void FileSavingTest::neverReplacesWhatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("throughLink");
@@ -319,7 +216,7 @@ void FilesTest::neverReplacesWhatIsNotARegularFile_data()
     }
 }
 
-void FilesTest::neverReplacesWhatIsNotARegularFile()
+void FileSavingTest::neverReplacesWhatIsNotARegularFile()
 {
     QFETCH(QString, kind);
     QFETCH(bool, throughLink);
@@ -342,7 +239,7 @@ void FilesTest::neverReplacesWhatIsNotARegularFile()
     QCOMPARE(QFileInfo(cwd.filePath("data.txt")).isSymLink(), throughLink);
 }
 
-void FilesTest::keepsModeOwnerAndHardLinks_data()
+void FileSavingTest::keepsModeOwnerAndHardLinks_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("expected");
@@ -356,7 +253,7 @@ void FilesTest::keepsModeOwnerAndHardLinks_data()
     QTest::newRow("hard link stays linked") << 0644 << 0644 << false << true;
 }
 
-void FilesTest::keepsModeOwnerAndHardLinks()
+void FileSavingTest::keepsModeOwnerAndHardLinks()
 {
     QFETCH(int, mode);
     QFETCH(int, expected);
@@ -388,7 +285,7 @@ void FilesTest::keepsModeOwnerAndHardLinks()
     }
 }
 
-void FilesTest::refusesAFileItsOwnerMayNotWrite()
+void FileSavingTest::refusesAFileItsOwnerMayNotWrite()
 {
     TempCwd cwd;
     const QString path = cwd.filePath("data.txt");
@@ -405,14 +302,14 @@ void FilesTest::refusesAFileItsOwnerMayNotWrite()
     }
 }
 
-void FilesTest::fullDiskLeavesThePreviousFileWhole_data()
+void FileSavingTest::fullDiskLeavesThePreviousFileWhole_data()
 {
     QTest::addColumn<int>("size");
     QTest::newRow("small write") << 100;
     QTest::newRow("large write that fails part way") << (1 << 20);
 }
 
-void FilesTest::fullDiskLeavesThePreviousFileWhole()
+void FileSavingTest::fullDiskLeavesThePreviousFileWhole()
 {
     QFETCH(int, size);
     TempCwd cwd;
@@ -434,7 +331,7 @@ void FilesTest::fullDiskLeavesThePreviousFileWhole()
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
-void FilesTest::writesInPlaceWhenTheFolderIsNotWritable()
+void FileSavingTest::writesInPlaceWhenTheFolderIsNotWritable()
 {
     TempCwd cwd;
     const QString target = cwd.filePath("data.txt");
@@ -456,7 +353,7 @@ void FilesTest::writesInPlaceWhenTheFolderIsNotWritable()
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
-void FilesTest::failedInPlaceWritePutsTheOldBytesBack()
+void FileSavingTest::failedInPlaceWritePutsTheOldBytesBack()
 {
     // A second name makes the save write in place, as an unwritable folder does.
     TempCwd cwd;
@@ -478,7 +375,7 @@ void FilesTest::failedInPlaceWritePutsTheOldBytesBack()
     QCOMPARE(statOf(path).st_nlink, nlink_t(2));
 }
 
-void FilesTest::killedSavesLeaveNothingForLong()
+void FileSavingTest::killedSavesLeaveNothingForLong()
 {
     TempCwd cwd;
     const QByteArray oldBytes(3000, 'o');
@@ -504,7 +401,7 @@ void FilesTest::killedSavesLeaveNothingForLong()
     }
 }
 
-void FilesTest::leftoversOfOthersAreNotTouched()
+void FileSavingTest::leftoversOfOthersAreNotTouched()
 {
     TempCwd cwd;
     const QStringList ours{"data.txt.korrivel-tmp-a1B2c3", "data.txt.korrivel-tmp-ZZZZZZ"};
@@ -522,7 +419,7 @@ void FilesTest::leftoversOfOthersAreNotTouched()
     QCOMPARE(filesIn(cwd.path()), expected);
 }
 
-void FilesTest::aSecondRunStartingMidSaveLeavesItWhole()
+void FileSavingTest::aSecondRunStartingMidSaveLeavesItWhole()
 {
     TempCwd cwd;
     const QString path = cwd.filePath("data.txt");
@@ -545,7 +442,7 @@ void FilesTest::aSecondRunStartingMidSaveLeavesItWhole()
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
-void FilesTest::failingToMakeTheTemporaryFileWritesNothing()
+void FileSavingTest::failingToMakeTheTemporaryFileWritesNothing()
 {
     TempCwd cwd;
     const QString path = cwd.filePath("data.txt");
@@ -576,29 +473,29 @@ void FilesTest::failingToMakeTheTemporaryFileWritesNothing()
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
-void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()
+void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()
 {
     QTest::addColumn<bool>("link");
     QTest::newRow("swapped for a link to another file") << true;
     QTest::newRow("swapped for another regular file") << false;
 }
 
-void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
+void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
 {
     QFETCH(bool, link);
     TempCwd cwd;
-    const QString path = cwd.filePath("data.txt");
+    const QString path = cwd.filePath("notes.txt");
     const QString precious = cwd.filePath("precious");
     QVERIFY(writeBytes(path, "old") && writeBytes(precious, "precious"));
     // A second name makes the save write in place.
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    // The save is held just before it opens data.txt, after it looked at it.
-    const QString opening = QStringLiteral("data.txt\", O_RDWR");
+    // The save is held just before it opens the file, after it looked at it.
+    const QString opening = QStringLiteral("notes.txt\", O_RDWR");
     const QStringList stop = stopJustBefore(opening, path, "new");
     if (stop.isEmpty())
-        QSKIP("no strace, or the save never opened data.txt to write in place");
+        QSKIP("no strace, or the save never opened the file to write in place");
     QVERIFY(writeBytes(path, "old")); // the counting run saved
     HeldSave save;
     QVERIFY(
@@ -618,12 +515,13 @@ void FilesTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     const Outcome saved = save.finish();
     QCOMPARE(saved.exitCode, 1);
     QVERIFY2(saved.output.contains(QStringLiteral("置き換えられました")), qPrintable(saved.output));
+    QVERIFY2(!saved.output.contains(QStringLiteral("data.txt")), qPrintable(saved.output));
     QCOMPARE(readBytes(precious), QByteArray("precious"));
     if (!link)
         QCOMPARE(readBytes(path), QByteArray("another file"));
 }
 
-void FilesTest::doubleFaultsInPlaceSayWhatIsTrue_data()
+void FileSavingTest::doubleFaultsInPlaceSayWhatIsTrue_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("said");
@@ -633,22 +531,22 @@ void FilesTest::doubleFaultsInPlaceSayWhatIsTrue_data()
         << "壊れているかもしれません" << QByteArray();
     QTest::newRow("close fails after a good fsync")
         << "close"
-        << "新しい設定は書き込まれたかもしれません" << QByteArray("new");
+        << "新しい内容は書き込まれたかもしれません" << QByteArray("new");
 }
 
-void FilesTest::doubleFaultsInPlaceSayWhatIsTrue()
+void FileSavingTest::doubleFaultsInPlaceSayWhatIsTrue()
 {
     QFETCH(QString, fault);
     QFETCH(QString, said);
     QFETCH(QByteArray, holds);
     TempCwd cwd;
-    const QString path = cwd.filePath("data.txt");
+    const QString path = cwd.filePath("notes.txt");
     QVERIFY(writeBytes(path, "old"));
     // A second name makes the save write in place.
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    // Only the calls on data.txt itself: its one close, or every write to it.
+    // Only the calls on the file itself: its one close, or every write to it.
     const Outcome outcome = run(tracedReplace(
         {"-o", "/dev/null", "-P", path, "-e", "trace=" + fault, "-e",
          QStringLiteral("inject=%1:error=EIO").arg(fault) + (fault == "close" ? ":when=1" : "")},
@@ -657,54 +555,18 @@ void FilesTest::doubleFaultsInPlaceSayWhatIsTrue()
         QSKIP("no strace");
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
+    // The caller names the file; a save of notes.txt speaks of no other.
+    QVERIFY2(!outcome.output.contains(QStringLiteral("data.txt")), qPrintable(outcome.output));
     if (!holds.isNull())
         QCOMPARE(readBytes(path), holds);
 }
 
-void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("fifo") << "fifo";
-    QTest::newRow("folder") << "folder";
-    QTest::newRow("socket") << "socket";
-    QTest::newRow("device") << "device";
-}
-
-void FilesTest::readingNeverBlocksAndOnlyReadsRegularFiles()
-{
-    QFETCH(QString, kind);
-    TempCwd cwd;
-    if (!makeSpecial(kind, cwd.filePath("data.txt")))
-        QSKIP("cannot make this kind of file here (a device needs root)");
-    // An open of a FIFO that no one writes never returns: ending at all is the point.
-    const platform::FileContents contents =
-        platform::readSettingsFile("data.txt", 1 << 20).contents;
-    QCOMPARE(contents.outcome, platform::FileContents::Outcome::Unreadable);
-    QVERIFY2(contents.reason.contains(QStringLiteral("通常のファイルではありません")),
-             qPrintable(contents.reason));
-}
-
-void FilesTest::readingStopsAtTheLimitAndSaysSo()
-{
-    TempCwd cwd;
-    QVERIFY(writeBytes(cwd.filePath("big"), QByteArray(100000, 'x')));
-    platform::FileContents contents = platform::readSettingsFile("big", 10).contents;
-    QCOMPARE(contents.outcome, platform::FileContents::Outcome::Read);
-    QCOMPARE(contents.bytes, QByteArray(10, 'x'));
-    QVERIFY(contents.truncated);
-    contents = platform::readSettingsFile("big", 100000).contents;
-    QCOMPARE(contents.bytes.size(), 100000);
-    QVERIFY(!contents.truncated);
-    QCOMPARE(platform::readSettingsFile("missing", 10).contents.outcome,
-             platform::FileContents::Outcome::Missing);
-}
-
-void FilesTest::aLongFileIsNeverReadToBeWrittenInPlace()
+void FileSavingTest::aLongFileIsNeverReadToBeWrittenInPlace()
 {
     TempCwd cwd;
     // A record, then 3 GiB of nothing (sparse), with a second name: the save would write it
     // in place, keeping every old byte to put back.
-    const QString path = cwd.filePath("data.txt");
+    const QString path = cwd.filePath("notes.txt");
     const QByteArray record = "\"w.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n";
     QVERIFY(writeBytes(path, record));
     QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(3) << 30), 0);
@@ -719,35 +581,12 @@ void FilesTest::aLongFileIsNeverReadToBeWrittenInPlace()
     QCOMPARE(outcome.exitCode, 1); // neither a crash nor a save
     QVERIFY2(outcome.output.contains(QStringLiteral("バイトを超えていて")),
              qPrintable(outcome.output));
+    QVERIFY2(!outcome.output.contains(QStringLiteral("data.txt")), qPrintable(outcome.output));
     QCOMPARE(statOf(path).st_size, off_t(3) << 30);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(record.size()), record);
 }
 
-void FilesTest::reasonsAreJapanese_data()
-{
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("no space") << ENOSPC << "ディスクの空きが足りません";
-    QTest::newRow("file too large") << EFBIG << "ディスクの空きが足りません";
-    QTest::newRow("permission") << EACCES << "権限がありません";
-    QTest::newRow("operation not permitted") << EPERM << "権限がありません";
-    QTest::newRow("folder gone") << ENOENT << "フォルダーがありません";
-    QTest::newRow("read-only file system") << EROFS << "読み取り専用";
-    QTest::newRow("I/O error") << EIO << "入出力エラー";
-}
-
-void FilesTest::reasonsAreJapanese()
-{
-    QFETCH(int, error);
-    QFETCH(QString, reason);
-    const QString text = platform::describeError(error);
-    QVERIFY2(text.contains(reason), qPrintable(text));
-    // The system's own words follow in brackets.
-    QVERIFY2(text.endsWith(QStringLiteral("（%1）").arg(QString::fromLocal8Bit(strerror(error)))),
-             qPrintable(text));
-}
-
-QTEST_GUILESS_MAIN(FilesTest)
-#include "tst_files.moc"
+QTEST_GUILESS_MAIN(FileSavingTest)
+#include "tst_file_saving.moc"
