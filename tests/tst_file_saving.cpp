@@ -30,9 +30,7 @@ constexpr bool kAddressSanitizer = false;
 
 struct stat statOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         info.st_mode = 0;
     return info;

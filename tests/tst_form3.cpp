@@ -230,8 +230,7 @@ void Form3Test::refusalsChangeNothing_data()
                                                                              << "¥1000"
                                                                              << "表示文字列（２）";
     QTest::newRow("NUL in the file name")
-        << "Text1" << QStringLiteral("/tmp/a") + QChar(u'\0') + "b"
-        << "チェックファイル";
+        << "Text1" << (QStringLiteral("/tmp/a") + QChar(u'\0') + "b") << "チェックファイル";
     QTest::newRow("NUL in the editor")
         << "Text3" << QStringLiteral("ed") + QChar(u'\0') << "使用するエディタ";
 }

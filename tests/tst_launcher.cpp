@@ -8,11 +8,12 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
-#include <limits>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 using namespace korrivel;
+using namespace Qt::StringLiterals;
 using namespace korrivel::testing;
 
 namespace {
@@ -99,42 +100,38 @@ void LauncherTest::plan_data()
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("program on PATH, blank separator")
-        << "fake-ed /tmp/a.log"
-        << "/tmp/a.log" << d + "/bin/fake-ed" << QStringList{"/tmp/a.log"};
+        << u"fake-ed /tmp/a.log"_s << u"/tmp/a.log"_s << d + "/bin/fake-ed"
+        << QStringList{"/tmp/a.log"};
     QTest::newRow("hyphen separator glues the file to the hyphen")
-        << "fake-ed -/tmp/a.log"
-        << "/tmp/a.log" << d + "/bin/fake-ed" << QStringList{"-/tmp/a.log"};
-    QTest::newRow("solidus separator")
-        << "fake-ed /C:\\LOG\\A.TXT"
-        << "C:\\LOG\\A.TXT" << d + "/bin/fake-ed" << QStringList{"/C:\\LOG\\A.TXT"};
+        << u"fake-ed -/tmp/a.log"_s << u"/tmp/a.log"_s << d + "/bin/fake-ed"
+        << QStringList{"-/tmp/a.log"};
+    QTest::newRow("solidus separator") << u"fake-ed /C:\\LOG\\A.TXT"_s << u"C:\\LOG\\A.TXT"_s
+                                       << d + "/bin/fake-ed" << QStringList{"/C:\\LOG\\A.TXT"};
     QTest::newRow("editor arguments of its own")
-        << "fake-ed --line 3  \"two words\" /tmp/a.log"
-        << "/tmp/a.log" << d + "/bin/fake-ed"
+        << u"fake-ed --line 3  \"two words\" /tmp/a.log"_s << u"/tmp/a.log"_s << d + "/bin/fake-ed"
         << QStringList{"--line", "3", "two words", "/tmp/a.log"};
-    QTest::newRow("absolute editor path")
-        << d + "/plain-ed /tmp/a.log"
-        << "/tmp/a.log" << d + "/plain-ed" << QStringList{"/tmp/a.log"};
+    QTest::newRow("absolute editor path") << d + "/plain-ed /tmp/a.log" << u"/tmp/a.log"_s
+                                          << d + "/plain-ed" << QStringList{"/tmp/a.log"};
     QTest::newRow("editor path with spaces, unquoted")
-        << d + "/my editor/ed -n /tmp/a.log"
-        << "/tmp/a.log" << d + "/my editor/ed" << QStringList{"-n", "/tmp/a.log"};
+        << d + "/my editor/ed -n /tmp/a.log" << u"/tmp/a.log"_s << d + "/my editor/ed"
+        << QStringList{"-n", "/tmp/a.log"};
     QTest::newRow("editor path with two spaces, unquoted: shortest run that is a program")
-        << d + "/my editor/ed2 x /tmp/a.log"
-        << "/tmp/a.log" << d + "/my editor/ed2 x" << QStringList{"/tmp/a.log"};
+        << d + "/my editor/ed2 x /tmp/a.log" << u"/tmp/a.log"_s << d + "/my editor/ed2 x"
+        << QStringList{"/tmp/a.log"};
     QTest::newRow("editor path with spaces, quoted")
-        << "\"" + d + "/my editor/ed\" /tmp/a.log"
-        << "/tmp/a.log" << d + "/my editor/ed" << QStringList{"/tmp/a.log"};
+        << u"\""_s + d + "/my editor/ed\" /tmp/a.log" << u"/tmp/a.log"_s << d + "/my editor/ed"
+        << QStringList{"/tmp/a.log"};
     QTest::newRow("file name with spaces stays one argument")
-        << "fake-ed /tmp/my log.txt"
-        << "/tmp/my log.txt" << d + "/bin/fake-ed" << QStringList{"/tmp/my log.txt"};
+        << u"fake-ed /tmp/my log.txt"_s << u"/tmp/my log.txt"_s << d + "/bin/fake-ed"
+        << QStringList{"/tmp/my log.txt"};
     QTest::newRow("file name with shell characters is plain text")
-        << "fake-ed /tmp/a;touch x|y&$(rm z)`q`\"'.log"
-        << "/tmp/a;touch x|y&$(rm z)`q`\"'.log" << d + "/bin/fake-ed"
+        << u"fake-ed /tmp/a;touch x|y&$(rm z)`q`\"'.log"_s
+        << u"/tmp/a;touch x|y&$(rm z)`q`\"'.log"_s << d + "/bin/fake-ed"
         << QStringList{"/tmp/a;touch x|y&$(rm z)`q`\"'.log"};
-    QTest::newRow("no file name: no empty argument") << "fake-ed "
-                                                     << "" << d + "/bin/fake-ed" << QStringList{};
-    QTest::newRow("relative file name")
-        << "fake-ed watched.log"
-        << "watched.log" << d + "/bin/fake-ed" << QStringList{"watched.log"};
+    QTest::newRow("no file name: no empty argument")
+        << u"fake-ed "_s << u""_s << d + "/bin/fake-ed" << QStringList{};
+    QTest::newRow("relative file name") << u"fake-ed watched.log"_s << u"watched.log"_s
+                                        << d + "/bin/fake-ed" << QStringList{"watched.log"};
 }
 
 void LauncherTest::plan()
@@ -157,48 +154,26 @@ void LauncherTest::refusals_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty editor") << ""
-                                  << " "
-                                  << "/tmp/a.log"
-                                  << "設定されていません";
-    QTest::newRow("empty editor never runs an executable watched file") << ""
-                                                                        << " " << d + "/watched.sh"
-                                                                        << "設定されていません";
-    QTest::newRow("empty editor with a hyphen separator") << ""
-                                                          << " -" << d + "/watched.sh"
-                                                          << "設定されていません";
-    QTest::newRow("blank editor") << "   "
-                                  << " "
-                                  << "/tmp/a.log"
-                                  << "設定されていません";
-    QTest::newRow("everything empty") << ""
-                                      << ""
-                                      << ""
-                                      << "設定されていません";
-    QTest::newRow("no such program") << "no-such-editor-here"
-                                     << " "
-                                     << "/tmp/a.log"
-                                     << "「no-such-editor-here」が見つからない";
-    QTest::newRow("not executable") << d + "/not-exec"
-                                    << " "
-                                    << "/tmp/a.log"
-                                    << "見つからない";
-    QTest::newRow("a folder is not a program") << d + "/a dir"
-                                               << " "
-                                               << "/tmp/a.log"
-                                               << "見つからない";
-    QTest::newRow("hand-made separator without a blank") << "fake-ed"
-                                                         << "-"
-                                                         << "/tmp/a.log"
-                                                         << "空白がない";
-    QTest::newRow("unbalanced quote") << "\"" + d + "/my editor/ed"
-                                      << " "
-                                      << "/tmp/a.log"
-                                      << "引用符";
-    QTest::newRow("NUL in the editor") << QStringLiteral("fake-ed") + QChar(u'\0') + "x"
-                                       << " "
-                                       << "/tmp/a.log"
-                                       << "NUL";
+    QTest::newRow("empty editor") << u""_s << u" "_s << u"/tmp/a.log"_s << u"設定されていません"_s;
+    QTest::newRow("empty editor never runs an executable watched file")
+        << u""_s << u" "_s << d + "/watched.sh" << u"設定されていません"_s;
+    QTest::newRow("empty editor with a hyphen separator")
+        << u""_s << u" -"_s << d + "/watched.sh" << u"設定されていません"_s;
+    QTest::newRow("blank editor") << u"   "_s << u" "_s << u"/tmp/a.log"_s
+                                  << u"設定されていません"_s;
+    QTest::newRow("everything empty") << u""_s << u""_s << u""_s << u"設定されていません"_s;
+    QTest::newRow("no such program") << u"no-such-editor-here"_s << u" "_s << u"/tmp/a.log"_s
+                                     << u"「no-such-editor-here」が見つからない"_s;
+    QTest::newRow("not executable")
+        << d + "/not-exec" << u" "_s << u"/tmp/a.log"_s << u"見つからない"_s;
+    QTest::newRow("a folder is not a program")
+        << d + "/a dir" << u" "_s << u"/tmp/a.log"_s << u"見つからない"_s;
+    QTest::newRow("hand-made separator without a blank")
+        << u"fake-ed"_s << u"-"_s << u"/tmp/a.log"_s << u"空白がない"_s;
+    QTest::newRow("unbalanced quote")
+        << u"\""_s + d + "/my editor/ed" << u" "_s << u"/tmp/a.log"_s << u"引用符"_s;
+    QTest::newRow("NUL in the editor")
+        << QStringLiteral("fake-ed") + QChar(u'\0') + "x" << u" "_s << u"/tmp/a.log"_s << u"NUL"_s;
 }
 
 void LauncherTest::refusals()

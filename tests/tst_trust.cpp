@@ -239,9 +239,7 @@ void TrustTest::anotherUsersFileBecomesTheUsersOwnOrIsRefused()
     outcome = run(asUser(kVictim, {STORE_HELPER, "replace", path, "mine"}));
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("mine"));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     QCOMPARE(::stat(encoded(path).constData(), &info), 0);
     QCOMPARE(info.st_uid, kVictim);
     QVERIFY(chmodTo(cwd.path(), 0700));
@@ -505,9 +503,7 @@ void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten()
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("settings"));
     QCOMPARE(readBytes(machine.bashrc), QByteArray("alias ll='ls -l'\n"));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     QCOMPARE(::stat(encoded(path).constData(), &info), 0);
     QCOMPARE(info.st_nlink, nlink_t(1));
     QCOMPARE(info.st_uid, kVictim);

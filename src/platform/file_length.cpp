@@ -13,9 +13,7 @@ FileLength measureFile(const QString &path)
 {
     if (path.isEmpty() || path.contains(QChar(u'\0')))
         return FileLength::missing();
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0)
         return FileLength::of(qint64(info.st_size));
     if (errno == ENOENT || errno == ENOTDIR)

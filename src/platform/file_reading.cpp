@@ -36,9 +36,7 @@ int readUpTo(int fd, qint64 maxBytes, QByteArray *out, bool *truncated)
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
     return {true,

@@ -64,9 +64,7 @@ class IgnoreFileSizeSignal
 public:
     IgnoreFileSizeSignal()
     {
-        struct sigaction ignore
-        {
-        };
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGXFSZ, &ignore, &m_previous);
@@ -76,9 +74,7 @@ public:
     IgnoreFileSizeSignal &operator=(const IgnoreFileSizeSignal &) = delete;
 
 private:
-    struct sigaction m_previous
-    {
-    };
+    struct sigaction m_previous = {};
 };
 
 // 0 on success, otherwise the errno of the failing write.
@@ -117,9 +113,7 @@ QByteArray nameOf(const QByteArray &path)
 QString othersMayWriteFolderOf(const QByteArray &path, uid_t *owner = nullptr)
 {
     FileDescriptor folder(openFolder(AT_FDCWD, folderOf(path)));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (!folder.valid() || ::fstat(folder.get(), &info) != 0)
         return describeError(errno);
     if (owner)
@@ -150,9 +144,7 @@ struct Target
 {
     QByteArray path; // the file itself, symbolic links followed
     bool exists = false;
-    struct stat info
-    {
-    };
+    struct stat info = {};
 };
 
 // Follows symbolic links to what path finally names, which need not exist yet.
@@ -220,9 +212,7 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
             // Only a folder that refuses the user leaves writing in place to try.
             return errno == EACCES || errno == EPERM ? Attempt::NotPossible : Attempt::Failed;
         }
-        struct stat made_info
-        {
-        };
+        struct stat made_info = {};
         if (::flock(made, LOCK_EX) != 0 || ::fstat(made, &made_info) != 0 ||
             made_info.st_nlink == 0) {
             ::close(made);
@@ -241,9 +231,7 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
     };
 
     if (target.exists) {
-        struct stat mine
-        {
-        };
+        struct stat mine = {};
         if (::fstat(fd.get(), &mine) != 0)
             return discard(errno);
         if (!becomesUsersOwn(target) &&
@@ -286,9 +274,7 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
     const QString swapped = QStringLiteral("保存の途中で、ほかのファイルに置き換えられました");
     if (!fd.valid())
         return Status::failure(errno == ELOOP ? swapped : describeError(errno));
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(fd.get(), &info) != 0)
         return Status::failure(describeError(errno));
     if (!S_ISREG(info.st_mode))
@@ -322,9 +308,7 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
                               ::fsync(fd.get()) == 0;
         if (restored)
             return Status::failure(describeError(error));
-        struct stat now
-        {
-        };
+        struct stat now = {};
         const qint64 size = ::fstat(fd.get(), &now) == 0 ? qint64(now.st_size) : -1;
         return Status::failure(
             QStringLiteral(
@@ -366,9 +350,7 @@ void removeSaveLeftovers(const QString &path)
         // One that a save still writes is locked by it: left alone.
         FileDescriptor leftover(
             ::open(full.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (leftover.valid() && ::fstat(leftover.get(), &info) == 0 && S_ISREG(info.st_mode) &&
             ::flock(leftover.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(full.constData());

@@ -65,9 +65,7 @@ Status enterConfigFolder()
     for (qsizetype i = 0;; ++i) {
         if (fd < 0)
             return refused(at, describeError(errno));
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::fstat(fd, &info) != 0) {
             const int error = errno;
             ::close(fd);
@@ -93,9 +91,7 @@ Status enterConfigFolder()
         const int error = errno;
         ::close(fd);
         if (next < 0 && (error == ELOOP || error == ENOTDIR)) {
-            struct stat entry
-            {
-            };
+            struct stat entry = {};
             const bool link =
                 ::lstat(QFile::encodeName(at).constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
             return refused(at, link ? QStringLiteral("シンボリックリンクです（たどりません）")

@@ -79,8 +79,9 @@ QString executableFor(const QString &candidate)
 // that the editor gets none of this program's files, sockets and pipes, nor any that the
 // program was itself given. Done in this process: Qt 6.4 runs no code of ours in the new one
 // it starts detached, and with Qt 6.8's own CloseFileDescriptors a detached start of an
-// editor whose interpreter is missing reports success. Nothing here needs a descriptor of its own to reach a program it starts
-// (QProcess gives a child its standard three by dup2, which clears the mark).
+// editor whose interpreter is missing reports success. Nothing here needs a descriptor of its own
+// to reach a program it starts (QProcess gives a child its standard three by dup2, which clears the
+// mark).
 void markDescriptorsCloseOnExec()
 {
     constexpr unsigned kCloseRangeCloexec = 1U << 2; // CLOSE_RANGE_CLOEXEC, Linux 5.11

@@ -238,9 +238,7 @@ SettingsFileRead readSettingsFile(const QString &path, qint64 maxBytes)
     Descriptor folder(openFolder(AT_FDCWD, folderOf(current)));
     if (!folder.valid())
         return failedWith(errno);
-    struct stat folderInfo
-    {
-    };
+    struct stat folderInfo = {};
     if (::fstat(folder.get(), &folderInfo) != 0)
         return failedWith(errno);
     // The folder that holds the name: its owner, or anyone when it is not sticky, could put
@@ -258,9 +256,7 @@ SettingsFileRead readSettingsFile(const QString &path, qint64 maxBytes)
     QByteArray name = nameOf(current);
     Descriptor file;
     for (int hop = 0;; ++hop) {
-        struct stat entry
-        {
-        };
+        struct stat entry = {};
         // Looked at before it is opened: opening a FIFO or a device may block or act on it.
         if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             return failedWith(errno);
@@ -309,9 +305,7 @@ SettingsFileRead readSettingsFile(const QString &path, qint64 maxBytes)
         current = target.startsWith('/') ? target : folderOf(current) + '/' + target;
     }
 
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstat(file.get(), &info) != 0)
         return failedWith(errno);
     if (!S_ISREG(info.st_mode))
