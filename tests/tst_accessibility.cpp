@@ -141,7 +141,8 @@ void AccessibilityTest::userTextsAreShownAsText()
     QVERIFY2(box->text().contains(record.Editor), qPrintable(box->text()));
     // And every label of every window the program has open.
     program.choose("M4");
-    for (QWidget *widget : QApplication::allWidgets()) {
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
         if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }

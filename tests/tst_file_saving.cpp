@@ -72,7 +72,8 @@ int callNumber(const QString &syscall, const QString &marker, const QString &pat
     if (run(tracedReplace({"-e", "trace=" + syscall, "-o", log}, path, text)).exitCode < 0)
         return 0;
     int count = 0;
-    for (const QByteArray &line : readBytes(log).value_or(QByteArray()).split('\n')) {
+    const QList<QByteArray> lines = readBytes(log).value_or(QByteArray()).split('\n');
+    for (const QByteArray &line : lines) {
         const QString traced = QString::fromLocal8Bit(line);
         if (!traced.startsWith(syscall + u'('))
             continue;
@@ -94,7 +95,8 @@ QStringList stopJustBefore(const QString &marker, const QString &path, const cha
         return {};
     QHash<QString, int> calls;
     QString previous;
-    for (const QByteArray &line : readBytes(log).value_or(QByteArray()).split('\n')) {
+    const QList<QByteArray> lines = readBytes(log).value_or(QByteArray()).split('\n');
+    for (const QByteArray &line : lines) {
         const QString traced = QString::fromLocal8Bit(line);
         const qsizetype open = traced.indexOf(u'(');
         if (open <= 0 || traced.startsWith(QStringLiteral("---")))
@@ -407,7 +409,8 @@ void FileSavingTest::leftoversOfOthersAreNotTouched()
                              "data.txt.korrivel-tmp-12345", "other.txt.korrivel-tmp-abcdef",
                              "data.txt.korrivel-tmp-ab.def"};
     QVERIFY(writeBytes(cwd.filePath("data.txt"), "x"));
-    for (const QString &name : ours + theirs)
+    const QStringList everyone = ours + theirs;
+    for (const QString &name : everyone)
         QVERIFY(writeBytes(cwd.filePath(name), "x"));
     QVERIFY(QDir(cwd.path()).mkdir("data.txt.korrivel-tmp-folder"));
 
@@ -459,7 +462,8 @@ void FileSavingTest::failingToMakeTheTemporaryFileWritesNothing()
         outcome = run(tracedReplace({"-o", trace, "-e", "trace=openat", "-e",
                                      QStringLiteral("inject=openat:error=EIO:when=%1").arg(making)},
                                     path, "new"));
-        for (const QByteArray &line : readBytes(trace).value_or(QByteArray()).split('\n'))
+        const QList<QByteArray> lines = readBytes(trace).value_or(QByteArray()).split('\n');
+        for (const QByteArray &line : lines)
             hit = hit || (line.contains("(INJECTED)") && line.contains("korrivel-tmp-"));
         if (!hit)
             QVERIFY(writeBytes(path, "old"));

@@ -526,7 +526,8 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
         QVERIFY2(lines.contains(line), qPrintable(ask->text()));
     QVERIFY2(!ask->text().contains(QChar(0x2026)), qPrintable(ask->text())); // nothing elided
     QPushButton *answer = nullptr;
-    for (QAbstractButton *button : ask->buttons()) {
+    const QList<QAbstractButton *> buttons = ask->buttons();
+    for (QAbstractButton *button : buttons) {
         if (button->text() == QStringLiteral("いいえ"))
             QCOMPARE(ask->defaultButton(), button);
         if (button->text() == (yes ? QStringLiteral("はい") : QStringLiteral("いいえ")))

@@ -37,7 +37,7 @@ void LengthSourceTest::threadedLengthsAnswerOnTheWindowThread()
     });
     QVERIFY(!answered); // later, through the event loop
     QTRY_VERIFY(answered);
-    QCOMPARE(*answered, FileLength::of(1234));
+    QCOMPARE(answered.value_or(FileLength::missing()), FileLength::of(1234));
     QCOMPARE(answeredOn, QThread::currentThread());
 }
 

@@ -92,7 +92,7 @@ void SettingsStoreTest::unstorableTextIsRefusedNamingTheField()
     const Status status = SaveSettings(Settings, &failing);
     QVERIFY(!status.ok());
     QVERIFY(failing);
-    QCOMPARE(*failing, SettingsField::DisplayText2);
+    QCOMPARE(failing.value_or(SettingsField::CheckFile), SettingsField::DisplayText2);
     QVERIFY2(status.reason().contains(QStringLiteral("ï")), qPrintable(status.reason()));
     QCOMPARE(readBytes(cwd.filePath("data.txt")), kStored);
 }

@@ -160,7 +160,8 @@ QString describePlan(const LaunchPlan &plan)
 {
     const auto shown = [](const QString &text) {
         QString out;
-        for (const char32_t c : text.toUcs4()) {
+        const auto points = text.toUcs4(); // QList<uint> in Qt 6.4
+        for (const char32_t c : points) {
             const QString character = QString::fromUcs4(&c, 1);
             const bool visible = c == U' ' || (QChar::isPrint(c) && !QChar::isSpace(c) &&
                                                QChar::category(c) != QChar::Other_Format);
