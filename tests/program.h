@@ -10,6 +10,7 @@
 #include "monitor/form1.h"
 #include "settings_window/form3.h"
 #include "test_support.h"
+#include "widgets/window_system.h"
 
 #include <QAction>
 #include <QLabel>
@@ -70,7 +71,7 @@ private:
 class RecordingNotifier final : public platform::Notifier
 {
 public:
-    void show(const platform::Notice &notice, std::function<void()> picked) override
+    void show(const platform::Notice &notice, Picked picked) override
     {
         shown.append(notice);
         up = true;
@@ -82,11 +83,11 @@ public:
         up = false;
         m_picked = nullptr;
     }
-    void pick() const
+    void pick(const QByteArray &activationToken = QByteArray()) const
     {
         if (!m_picked)
             qFatal("no notice is up to pick");
-        m_picked();
+        m_picked(activationToken);
     }
 
     QList<platform::Notice> shown;
@@ -94,7 +95,21 @@ public:
     int withdrawnWhileUp = 0;
 
 private:
-    std::function<void()> m_picked;
+    Picked m_picked;
+};
+
+// A window system that can do what the test says (by default, what Wayland can), and counts
+// the alert's requests for attention.
+class RecordingWindowSystem final : public widgets::WindowSystem
+{
+public:
+    explicit RecordingWindowSystem(Abilities abilities = {}) : WindowSystem(abilities) {}
+    void askForAttention(QWidget *window) override
+    {
+        attentionAsked.append(window);
+        WindowSystem::askForAttention(window);
+    }
+    QList<QWidget *> attentionAsked;
 };
 
 // Counts each editor the alert asks for, synchronously; passes it on to the real launcher
@@ -137,7 +152,7 @@ public:
         notices = recorder.get();
         form = std::make_unique<Form1>(
             clock, lengths ? std::move(lengths) : std::make_unique<ImmediateLengths>(),
-            std::move(recorder), launches);
+            std::move(recorder), launches, windows);
     }
 
     QString dir() const { return cwd.path(); }
@@ -166,6 +181,7 @@ public:
     TempCwd cwd; // first: the program starts inside it
     FakeClock clock;
     RecordingLauncher launches; // before form, which uses it
+    RecordingWindowSystem windows;
     std::unique_ptr<Form1> form;
     RecordingNotifier *notices = nullptr; // owned by form
 

@@ -78,7 +78,8 @@ void AccessibilityTest::windowsHaveWindowRoles()
     QCOMPARE(accessible(program.settingsWindow())->role(), QAccessible::Window);
     QCOMPARE(accessible(program.settingsWindow())->text(QAccessible::Name),
              QStringLiteral("Option"));
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     QCOMPARE(accessible(alert)->role(), QAccessible::AlertMessage);
     QCOMPARE(accessible(alert)->text(QAccessible::Name), QStringLiteral("Caution"));
 }
@@ -86,7 +87,8 @@ void AccessibilityTest::windowsHaveWindowRoles()
 void AccessibilityTest::starsAreDecoration()
 {
     Program program;
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     for (const char *name : {"Label4", "Label5", "Label6"}) {
         QAccessibleInterface *stars = accessible(alert->findChild<QLabel *>(name));
         QCOMPARE(stars->role(), QAccessible::Separator);
@@ -102,7 +104,8 @@ void AccessibilityTest::alertIsReadWithItsTexts()
     record.DisplayText1 = QStringLiteral("ログが更新されました");
     record.DisplayText3 = QStringLiteral("確認してください");
     Program program(record);
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     // What a screen reader reads when the alert role appears: its name and its description.
     QCOMPARE(accessible(alert)->text(QAccessible::Description),
              QStringLiteral("ログが更新されました\n確認してください"));

@@ -12,4 +12,8 @@ namespace korrivel::platform {
 // Desktop notifications through bus, which is the session bus in the program.
 std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus);
 
+// Desktop notifications through the bus at address, on a connection of the notifier's own
+// that it makes anew when the bus has gone, as the program's does with the session bus.
+std::unique_ptr<Notifier> makeDesktopNotifierAt(const QString &address);
+
 } // namespace korrivel::platform
