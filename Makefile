@@ -75,6 +75,7 @@ bench: build
 	bench/check_cost.sh build
 	build/bench/launch_planning
 	build/bench/soak
+	bench/soak_x11.sh build
 	bench/startup.sh build
 
 # Renders the three windows on docs/sample-data.txt to docs/form1.png, form2.png, form3.png.

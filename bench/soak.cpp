@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// A long run in one process, offscreen: 100 000 checks, 10 000 change -> alert -> 終了 cycles
-// and 10 000 settings-window open -> ＯＫ cycles. Prints the heap in use (mallinfo2), the
-// resident set and the open descriptors before and after each phase, and last the heap growth
-// per alert and per settings window, which should be 0 within noise.
+// A long run in one process, offscreen or on the platform given: 100 000 checks, 10 000 change ->
+// alert -> 終了 cycles and 10 000 settings-window open -> ＯＫ cycles. Prints the heap in use
+// (mallinfo2), the resident set and the open descriptors before and after each phase, and last the
+// heap growth per alert and per settings window, which should be 0 within noise.
 #include "alert/form2.h"
 #include "check_driver.h"
 #include "monitor/form1.h"
@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
+#include <optional>
 
 using namespace korrivel;
 using korrivel::bench::checkOnce;
@@ -87,18 +88,22 @@ bool settingsCycle(Form1 &form)
     return form.findChild<Form3 *>() == nullptr;
 }
 
-// Heap growth per cycle over count cycles, after warm cycles that fill Qt's own caches.
-template <typename Cycle> double growthPerCycle(const char *what, int count, Cycle cycle)
+// Heap growth per cycle over count cycles, after warm cycles that fill Qt's own caches; none
+// when a cycle did not go as the program should. The heap may shrink too.
+template <typename Cycle>
+std::optional<double> growthPerCycle(const char *what, int count, Cycle cycle)
 {
-    const int warm = count / 10;
+    // Under a window manager Qt's X11 plugin goes on filling its caches for the first few
+    // thousand windows (openbox: about 3 000), offscreen for far fewer.
+    const int warm = count / 3;
     for (int i = 0; i < warm; ++i)
         if (!cycle(i))
-            return -1;
+            return std::nullopt;
     const Usage before = usage();
     print((QByteArray(what) + ", before").constData(), before);
     for (int i = 0; i < count; ++i)
-        if (!cycle(i))
-            return -1;
+        if (!cycle(warm + i)) // numbered on: each cycle differs from the one before
+            return std::nullopt;
     const Usage after = usage();
     print((QByteArray(what) + ", after").constData(), after);
     return double(after.heap - before.heap) / count;
@@ -108,7 +113,12 @@ template <typename Cycle> double growthPerCycle(const char *what, int count, Cyc
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told a platform (-platform xcb, on Xvfb in `make bench`).
+    bool platformGiven = false;
+    for (int i = 1; i < argc; ++i)
+        platformGiven = platformGiven || qstrcmp(argv[i], "-platform") == 0;
+    if (!platformGiven)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform says for each alert that it cannot raise windows.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
@@ -131,20 +141,20 @@ int main(int argc, char *argv[])
     waitForTheAnswer(form);
     print("start", usage());
 
-    const double perCheck = growthPerCycle("100000 checks", 100000, [&](int) {
+    const std::optional<double> perCheck = growthPerCycle("100000 checks", 100000, [&](int) {
         checkOnce(form);
         return form.findChild<Form2 *>() == nullptr;
     });
-    const double perAlert =
+    const std::optional<double> perAlert =
         growthPerCycle("10000 alerts", 10000, [&](int i) { return alertCycle(form, watched, i); });
-    const double perWindow =
+    const std::optional<double> perWindow =
         growthPerCycle("10000 settings windows", 10000, [&](int) { return settingsCycle(form); });
-    if (perCheck < 0 || perAlert < 0 || perWindow < 0) {
+    if (!perCheck || !perAlert || !perWindow) {
         std::fprintf(stderr, "a cycle did not go as the program should\n");
         return 1;
     }
-    std::printf("heap growth per check: %.1f bytes\n", perCheck);
-    std::printf("heap growth per alert: %.1f bytes, per settings window: %.1f bytes\n", perAlert,
-                perWindow);
+    std::printf("heap growth per check: %.1f bytes\n", *perCheck);
+    std::printf("heap growth per alert: %.1f bytes, per settings window: %.1f bytes\n", *perAlert,
+                *perWindow);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "monitor/form1.h"
 #include "settings_window/form3.h"
 #include "test_support.h"
+#include "widgets/window_system.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,21 +36,24 @@ template <typename T> T *child(const QObject *root, const char *name)
     return child<T>(root, QString::fromLatin1(name));
 }
 
-// Gives window the keyboard focus, as the user's click on it would.
-inline void activate(QWidget *window)
+// Tells the program which of its windows has the focus, as the window system would: window,
+// or none when the user works in another program. Qt 6.8 deprecates the call without a public
+// way to say this; QWidget::activateWindow() only asks, and the alert's tests count the
+// activations that the answer brings.
+inline void setActive(QWidget *window)
 {
-    window->activateWindow();
-}
-
-// Takes the focus from every window of the program, as when the user works in another one.
-inline void focusElsewhere()
-{
-    // Qt 6.8 deprecates the call without offering a public way to say "no window of this
-    // program is active"; the tests of the alert's opening need exactly that.
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(window);
     QT_WARNING_POP
+}
+inline void activate(QWidget *window)
+{
+    setActive(window);
+}
+inline void focusElsewhere()
+{
+    setActive(nullptr);
 }
 
 // Answers at once, inside the call, as a fast local disk does in effect.
@@ -88,7 +92,7 @@ private:
 class RecordingNotifier final : public platform::Notifier
 {
 public:
-    void show(const platform::Notice &notice, std::function<void()> picked) override
+    void show(const platform::Notice &notice, Picked picked) override
     {
         shown.append(notice);
         up = true;
@@ -100,11 +104,11 @@ public:
         up = false;
         m_picked = nullptr;
     }
-    void pick() const
+    void pick(const QByteArray &activationToken = QByteArray()) const
     {
         if (!m_picked)
             qFatal("no notice is up to pick");
-        m_picked();
+        m_picked(activationToken);
     }
 
     QList<platform::Notice> shown;
@@ -112,7 +116,21 @@ public:
     int withdrawnWhileUp = 0;
 
 private:
-    std::function<void()> m_picked;
+    Picked m_picked;
+};
+
+// A window system that can do what the test says (by default, what Wayland can), and counts
+// the alert's requests for attention.
+class RecordingWindowSystem final : public widgets::WindowSystem
+{
+public:
+    explicit RecordingWindowSystem(Abilities abilities = {}) : WindowSystem(abilities) {}
+    void askForAttention(QWidget *window) override
+    {
+        attentionAsked.append(window);
+        WindowSystem::askForAttention(window);
+    }
+    QList<QWidget *> attentionAsked;
 };
 
 // Counts each editor the alert asks for, synchronously; passes it on to the real launcher
@@ -155,7 +173,7 @@ public:
         notices = recorder.get();
         form = std::make_unique<Form1>(
             clock, lengths ? std::move(lengths) : std::make_unique<ImmediateLengths>(),
-            std::move(recorder), launches);
+            std::move(recorder), launches, windows);
     }
 
     QString dir() const { return cwd.path(); }
@@ -185,6 +203,7 @@ public:
     TempCwd cwd; // first: the program starts inside it
     FakeClock clock;
     RecordingLauncher launches; // before form, which uses it
+    RecordingWindowSystem windows;
     std::unique_ptr<Form1> form;
     RecordingNotifier *notices = nullptr; // owned by form
 

@@ -80,7 +80,8 @@ void AccessibilityTest::windowsHaveWindowRoles()
     QCOMPARE(accessible(program.settingsWindow())->role(), QAccessible::Window);
     QCOMPARE(accessible(program.settingsWindow())->text(QAccessible::Name),
              QStringLiteral("Option"));
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     QCOMPARE(accessible(alert)->role(), QAccessible::AlertMessage);
     QCOMPARE(accessible(alert)->text(QAccessible::Name), QStringLiteral("Caution"));
 }
@@ -88,7 +89,8 @@ void AccessibilityTest::windowsHaveWindowRoles()
 void AccessibilityTest::starsAreDecoration()
 {
     Program program;
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     for (const char *name : {"Label4", "Label5", "Label6"}) {
         QAccessibleInterface *stars = accessible(alert->findChild<QLabel *>(name));
         QCOMPARE(stars->role(), QAccessible::Separator);
@@ -104,7 +106,8 @@ void AccessibilityTest::alertIsReadWithItsTexts()
     record.DisplayText1 = QStringLiteral("ログが更新されました");
     record.DisplayText3 = QStringLiteral("確認してください");
     Program program(record);
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     // What a screen reader reads when the alert role appears: its name and its description.
     QCOMPARE(accessible(alert)->text(QAccessible::Description),
              QStringLiteral("ログが更新されました\n確認してください"));
@@ -122,7 +125,8 @@ void AccessibilityTest::userTextsAreShownAsText()
     record.DisplayText3 = QStringLiteral("<i>x</i> &amp;");
     record.Editor = QStringLiteral("<b>no-such-editor</b>");
     Program program(record);
-    Form2 *alert = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     QVERIFY(QTest::qWaitForWindowExposed(alert));
     const QList<std::pair<const char *, QString>> shown{{"Label1", record.DisplayText1},
                                                         {"Label2", record.DisplayText2},

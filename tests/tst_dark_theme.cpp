@@ -119,7 +119,8 @@ void DarkThemeTest::textOnFixedColoursStaysDark()
     program.choose("M5"); // the time, the interval and the count shown
     QWidget *shown = program.form.get();
     if (window == "Form2")
-        shown = ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices});
+        shown = ShowAlert(program.form.get(), [] {},
+                          {program.launches, *program.notices, program.windows});
     else if (window == "Form3")
         shown = program.settingsWindow();
     shown->show();

@@ -30,7 +30,8 @@ struct Received
     int timeout = 0;
 };
 
-// Answers as a desktop's notification server does and keeps what it was sent.
+// Answers as a desktop's notification server does and keeps what it was sent; told to, it
+// holds its answers to Notify until the test gives them, as a stalled server does.
 class StandInServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -40,22 +41,31 @@ public:
 
     QList<Received> notified;
     QList<uint> closed;
-    // While set, the capabilities are told only by answerHeld(), as a busy server answers late.
-    bool holdCapabilities = false;
-    qsizetype heldCalls() const { return m_held.size(); }
-    void answerHeld()
+    bool holdsAnswers = false;
+    QList<QDBusMessage> held;
+    // While set, the capabilities are told only by answerHeldCapabilities(), as a busy server
+    // answers late.
+    bool holdsCapabilities = false;
+    qsizetype heldCapabilityCalls() const { return m_heldCapabilities.size(); }
+    void answerHeldCapabilities()
     {
-        for (auto &[bus, call] : m_held)
+        for (auto &[bus, call] : m_heldCapabilities)
             bus.send(call.createReply(m_capabilities));
-        m_held.clear();
+        m_heldCapabilities.clear();
+    }
+
+    // Gives the answer held first: the number of the notice it showed.
+    void answerHeld(QDBusConnection &bus, uint id)
+    {
+        bus.send(held.takeFirst().createReply(QVariant::fromValue(id)));
     }
 
 public slots:
     QStringList GetCapabilities()
     {
-        if (holdCapabilities) {
+        if (holdsCapabilities) {
             setDelayedReply(true);
-            m_held.append({connection(), message()});
+            m_heldCapabilities.append({connection(), message()});
         }
         return m_capabilities;
     }
@@ -64,6 +74,11 @@ public slots:
                 const QVariantMap &hints, int timeout)
     {
         notified.append({appName, replacesId, icon, summary, body, actions, hints, timeout});
+        if (holdsAnswers) {
+            setDelayedReply(true);
+            held.append(message());
+            return 0;
+        }
         return replacesId != 0 ? replacesId : ++m_lastId;
     }
     void CloseNotification(uint id) { closed.append(id); }
@@ -71,7 +86,7 @@ public slots:
 private:
     QStringList m_capabilities;
     uint m_lastId = 40;
-    QList<std::pair<QDBusConnection, QDBusMessage>> m_held;
+    QList<std::pair<QDBusConnection, QDBusMessage>> m_heldCapabilities;
 };
 
 const char kService[] = "org.freedesktop.Notifications";
@@ -92,39 +107,61 @@ public:
     QDBusConnection bus;
 };
 
-// A bus daemon of the test's own, which starts no service of the machine's.
+// A bus daemon of the test's own, which starts no service of the machine's, at an address
+// that stays the same when it is restarted.
 class PrivateBus
 {
 public:
     PrivateBus()
     {
         const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        m_socket = m_dir.filePath(QStringLiteral("bus"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write the bus configuration");
         file.write(QStringLiteral("<busconfig><type>session</type>"
-                                  "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                  "<listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
                                   "<policy context=\"default\"><allow send_destination=\"*\"/>"
                                   "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy>"
                                   "</busconfig>")
-                       .arg(m_dir.path())
+                       .arg(m_socket)
                        .toUtf8());
         file.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_config = config;
+        start();
     }
-    ~PrivateBus()
+    ~PrivateBus() { stop(); }
+    // The address without the daemon's own guid, as a session's address is given.
+    QString socketAddress() const { return QStringLiteral("unix:path=") + m_socket; }
+    // The bus goes away and comes back at the same address, as a session bus restarted.
+    bool restart()
     {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
+        stop();
+        return start();
     }
     QString address;
 
 private:
+    bool start()
+    {
+        QFile::remove(m_socket);
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + m_config, QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted() || !m_daemon.waitForReadyRead(10000))
+            return false;
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+    void stop()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+
     QTemporaryDir m_dir;
+    QString m_config;
+    QString m_socket;
     QProcess m_daemon;
 };
 
@@ -138,6 +175,10 @@ private slots:
     void speaksTheNotificationsProtocol_data();
     void speaksTheNotificationsProtocol();
     void withoutAServerNothingHappensAndNothingWaits();
+    void activationTokenComesWithThePick_data();
+    void activationTokenComesWithThePick();
+    void aLateAnswerTakesDownANoticeNoLongerWanted();
+    void noticesComeAgainOnceTheBusIsBack();
     void aSlowServerIsNeverWaitedFor();
 
 private:
@@ -182,10 +223,9 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
     QVERIFY(serverBus.registerService(kService));
 
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier =
-        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     int picked = 0;
-    notifier->show({QStringLiteral("Caution"), body}, [&picked] { ++picked; });
+    notifier->show({QStringLiteral("Caution"), body}, [&picked](const QByteArray &) { ++picked; });
     QTRY_COMPARE(server.notified.size(), 1);
     const Received &first = server.notified[0];
     QCOMPARE(first.appName, QStringLiteral("Korrivel"));
@@ -199,7 +239,8 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
     QCOMPARE(first.timeout, -1);
 
     // Shown again, it replaces the notice that is up.
-    notifier->show({QStringLiteral("Caution"), QStringLiteral("二度目")}, [&picked] { ++picked; });
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("二度目")},
+                   [&picked](const QByteArray &) { ++picked; });
     QTRY_COMPARE(server.notified.size(), 2);
     QCOMPARE(server.notified[1].replacesId, 41u);
 
@@ -216,7 +257,7 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
     QTRY_COMPARE(server.closed, QList<uint>{41u});
 
     // Withdrawn, it is shown as a new notice next time.
-    notifier->show({QStringLiteral("Caution"), body}, [] {});
+    notifier->show({QStringLiteral("Caution"), body}, [](const QByteArray &) {});
     QTRY_COMPARE(server.notified.size(), 3);
     QCOMPARE(server.notified[2].replacesId, 0u);
     notifier.reset();
@@ -226,11 +267,10 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
 void DesktopNotifierTest::withoutAServerNothingHappensAndNothingWaits()
 {
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier =
-        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
-    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [] {});
+    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
     notifier->withdraw();
-    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [] {});
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
     // A server that comes later gets the next notice.
     const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
     QDBusConnection &serverBus = serverConnection->bus;
@@ -239,7 +279,8 @@ void DesktopNotifierTest::withoutAServerNothingHappensAndNothingWaits()
     QVERIFY(serverBus.registerService(kService));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            notifier->show({QStringLiteral("Caution"), QStringLiteral("後から")}, [] {});
+            notifier->show({QStringLiteral("Caution"), QStringLiteral("後から")},
+                           [](const QByteArray &) {});
             return !server.notified.isEmpty();
         }(),
         5000);
@@ -247,12 +288,124 @@ void DesktopNotifierTest::withoutAServerNothingHappensAndNothingWaits()
     serverBus.unregisterService(kService);
 }
 
+void DesktopNotifierTest::activationTokenComesWithThePick_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("forOurNotice");
+    QTest::addColumn<QByteArray>("given");
+    const QString longest(256, u'x');
+    QTest::newRow("Plasma's kind") << "kwin-1234_ABC" << true << QByteArray("kwin-1234_ABC");
+    QTest::newRow("256 bytes") << longest << true << longest.toLatin1();
+    QTest::newRow("257 bytes") << longest + u'x' << true << QByteArray();
+    QTest::newRow("300 000 bytes") << QString(300000, u'x') << true << QByteArray();
+    QTest::newRow("a space") << "kwin 1234" << true << QByteArray();
+    QTest::newRow("a control character") << "kwin\n1234" << true << QByteArray();
+    QTest::newRow("not ASCII") << QStringLiteral("トークン") << true << QByteArray();
+    QTest::newRow("another notice's") << "kwin-1234" << false << QByteArray();
+}
+
+void DesktopNotifierTest::activationTokenComesWithThePick()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, forOurNotice);
+    QFETCH(QByteArray, given);
+    const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
+    QDBusConnection &serverBus = serverConnection->bus;
+    StandInServer server({QStringLiteral("body"), QStringLiteral("actions")});
+    QVERIFY(serverBus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
+    QVERIFY(serverBus.registerService(kService));
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    QList<QByteArray> picks;
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")},
+                   [&picks](const QByteArray &activationToken) { picks.append(activationToken); });
+    QTRY_COMPARE(server.notified.size(), 1);
+
+    // As the desktop sends them: the token first, then the action.
+    QDBusMessage tokenSent =
+        QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActivationToken"));
+    tokenSent << (forOurNotice ? 41u : 7u) << token;
+    QVERIFY(serverBus.send(tokenSent));
+    QDBusMessage invoked =
+        QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
+    invoked << 41u << QStringLiteral("default");
+    QVERIFY(serverBus.send(invoked));
+    QTRY_COMPARE(picks.size(), 1);
+    QCOMPARE(picks[0], given);
+    QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+
+    // A token is for the one pick it came before.
+    QVERIFY(serverBus.send(invoked));
+    QTRY_COMPARE(picks.size(), 2);
+    QCOMPARE(picks[1], QByteArray());
+    notifier.reset();
+    serverBus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::aLateAnswerTakesDownANoticeNoLongerWanted()
+{
+    const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
+    QDBusConnection &serverBus = serverConnection->bus;
+    StandInServer server({QStringLiteral("body")});
+    QVERIFY(serverBus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
+    QVERIFY(serverBus.registerService(kService));
+    server.holdsAnswers = true; // stalled
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
+    QTRY_COMPARE(server.held.size(), 1);
+    notifier->withdraw(); // the alert closed meanwhile
+
+    // The server shows the notice at last, and says its number.
+    server.answerHeld(serverBus, 90);
+    QTRY_COMPARE(server.closed, QList<uint>{90u});
+    QCOMPARE(server.notified.size(), 1);
+    notifier.reset();
+    serverBus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::noticesComeAgainOnceTheBusIsBack()
+{
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifierAt(m_bus->socketAddress(), kDesktopEntry);
+    const auto serve = [this](StandInServer &server) {
+        auto connection = connect(QStringLiteral("server"));
+        const bool up =
+            connection->bus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots) &&
+            connection->bus.registerService(kService);
+        return up ? std::move(connection) : nullptr;
+    };
+    StandInServer before({QStringLiteral("body")});
+    std::unique_ptr<Connection> first = serve(before);
+    QVERIFY(first);
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("一度目")},
+                   [](const QByteArray &) {});
+    QTRY_COMPARE(before.notified.size(), 1);
+
+    QVERIFY(m_bus->restart());
+    QTRY_VERIFY(!first->bus.isConnected());
+    StandInServer after({QStringLiteral("body")});
+    std::unique_ptr<Connection> second = serve(after);
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            notifier->show({QStringLiteral("Caution"), QStringLiteral("二度目")},
+                           [](const QByteArray &) {});
+            return !after.notified.isEmpty();
+        }(),
+        10000);
+    QCOMPARE(after.notified.last().body, QStringLiteral("二度目"));
+    QCOMPARE(after.notified.last().replacesId, 0u); // the old bus's number means nothing here
+    notifier.reset();
+    second->bus.unregisterService(kService);
+}
+
 void DesktopNotifierTest::aSlowServerIsNeverWaitedFor()
 {
     const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
     QDBusConnection &serverBus = serverConnection->bus;
     StandInServer server({QStringLiteral("body")});
-    server.holdCapabilities = true;
+    server.holdsCapabilities = true;
     QVERIFY(serverBus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
     QVERIFY(serverBus.registerService(kService));
 
@@ -261,10 +414,10 @@ void DesktopNotifierTest::aSlowServerIsNeverWaitedFor()
         platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     // The server answers on this thread: a show() that waited for it would wait until the bus
     // gave up, and the answer that comes after would find no one.
-    notifier->show({QStringLiteral("Caution"), QStringLiteral("遅い")}, [] {});
-    QTRY_COMPARE(server.heldCalls(), 1);
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("遅い")}, [](const QByteArray &) {});
+    QTRY_COMPARE(server.heldCapabilityCalls(), 1);
     QVERIFY(server.notified.isEmpty()); // nothing is sent before the server has answered
-    server.answerHeld();
+    server.answerHeldCapabilities();
     QTRY_COMPARE(server.notified.size(), 1);
     QCOMPARE(server.notified[0].body, QStringLiteral("遅い"));
     notifier.reset();

@@ -271,7 +271,7 @@ void Form1Test::runEnds()
         form.show();
         program.choose("M4");
         settingsWindow = program.settingsWindow();
-        alert = ShowAlert(&form, [] {}, {program.launches, *program.notices});
+        alert = ShowAlert(&form, [] {}, {program.launches, *program.notices, program.windows});
         QVERIFY(settingsWindow && alert);
 
         QTimer::singleShot(0, &form, [&] {

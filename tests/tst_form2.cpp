@@ -3,10 +3,13 @@
 //
 // The alert window: what it shows, its keys, and the editor it starts.
 #include "alert/form2.h"
+#include "alert/presentation.h"
 #include "monitor/form1.h"
 #include "program.h"
 #include "widgets/application.h"
+#include "widgets/push_button.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFontInfo>
@@ -57,17 +60,25 @@ public:
         Ours,      // the main window is active
     };
 
+    // Gives the focus to window, as the desktop would; with none, another program has it.
+    static bool focusOn(QWidget *window)
+    {
+        setActive(window);
+        return !window || QTest::qWaitForWindowActive(window);
+    }
+    // The focus to this program's main window or to another program.
+    bool takeFocus(Focus focus) const
+    {
+        if (focus == Focus::Ours)
+            form->show();
+        return focusOn(focus == Focus::Ours ? form.get() : nullptr);
+    }
+
     // Starts the watch and changes the file so that the 60th tick raises the alert.
     Form2 *raise(Focus focus = Focus::Elsewhere)
     {
-        if (focus == Focus::Ours) {
-            form->show();
-            activate(form.get());
-            if (!QTest::qWaitForWindowActive(form.get()))
-                return nullptr;
-        } else {
-            focusElsewhere();
-        }
+        if (!takeFocus(focus))
+            return nullptr;
         if (!writeBytes(Settings.CheckFile, "a"))
             return nullptr;
         choose("M5");
@@ -142,8 +153,17 @@ private slots:
     void desktopHearsOfTheAlertOpenedWithoutTheFocus();
     void longEditorTextGivesASmallMessageAtOnce();
     void anotherUsersEditorIsNeverStarted();
-    void laterActivationCountsWhereWindowsOpenWithoutIt_data();
-    void laterActivationCountsWhereWindowsOpenWithoutIt();
+    void keyHeldAcrossTheOpeningOpensNothing_data();
+    void keyHeldAcrossTheOpeningOpensNothing();
+    void dismissingByKeyAfterAPauseTakesAHeldKey_data();
+    void dismissingByKeyAfterAPauseTakesAHeldKey();
+    void buttonsAreDrawnInactiveWhileKeysAreHeld();
+    void screenReaderActsAtOnce_data();
+    void screenReaderActsAtOnce();
+    void alertComesUpAsThePlatformAllows_data();
+    void alertComesUpAsThePlatformAllows();
+    void desktopIsAskedForAttentionOnlyWithoutTheFocus();
+    void pickedNoticeBringsTheAlertWithItsTokenAndLeavesNoneBehind();
 };
 
 void Form2Test::showsTheTextsBetweenStars()
@@ -589,28 +609,225 @@ void Form2Test::anotherUsersEditorIsNeverStarted()
     QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
 }
 
-void Form2Test::laterActivationCountsWhereWindowsOpenWithoutIt_data()
+void Form2Test::keyHeldAcrossTheOpeningOpensNothing_data()
 {
-    QTest::addColumn<widgets::KeyGuard::Arming>("arming");
-    QTest::addColumn<bool>("heldAfterActivation");
-    // Wayland activates every new window: its activation tells nothing of the user.
-    QTest::newRow("Wayland") << widgets::KeyGuard::Arming::PointerOrPause << true;
-    QTest::newRow("X11") << widgets::KeyGuard::Arming::AlsoByActivation << false;
+    QTest::addColumn<bool>("repeats");
+    // Wayland: nothing of the key reaches the alert until it is let go.
+    QTest::newRow("held, then let go") << false;
+    // X11: the key repeats into the alert, then is let go.
+    QTest::newRow("held and repeating, then let go") << true;
 }
 
-void Form2Test::laterActivationCountsWhereWindowsOpenWithoutIt()
+void Form2Test::keyHeldAcrossTheOpeningOpensNothing()
 {
-    QFETCH(widgets::KeyGuard::Arming, arming);
-    QFETCH(bool, heldAfterActivation);
-    QWidget window;
-    widgets::KeyGuard guard(&window);
-    guard.hold(arming);
-    QEvent deactivated(QEvent::WindowDeactivate);
-    QApplication::sendEvent(&window, &deactivated);
-    QVERIFY(guard.holding());
-    QEvent activated(QEvent::WindowActivate);
-    QApplication::sendEvent(&window, &activated);
-    QCOMPARE(guard.holding(), heldAfterActivation);
+    QFETCH(bool, repeats);
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    if (repeats)
+        press(confirm, Qt::Key_A, QEvent::KeyPress, /*repeat=*/true);
+    elapsePause(alert); // the key was held longer than the pause
+    press(confirm, Qt::Key_A, QEvent::KeyRelease);
+    press(confirm, Qt::Key_Return); // at once
+    QCOMPARE(fixture.launches.plans.size(), 0);
+    elapsePause(alert);
+    press(confirm, Qt::Key_Return);
+    QCOMPARE(fixture.launches.plans.size(), 1);
+}
+
+enum class Lifted
+{
+    ByPause,
+    ByPointer,
+    ByNotice,
+};
+
+void Form2Test::dismissingByKeyAfterAPauseTakesAHeldKey_data()
+{
+    QTest::addColumn<Lifted>("lifted");
+    // A pause then Tab, Space: shell completion and a space typed into a terminal.
+    QTest::newRow("after a pause") << Lifted::ByPause;
+    QTest::newRow("after a pointer press") << Lifted::ByPointer;
+    QTest::newRow("after the notice was picked") << Lifted::ByNotice;
+}
+
+void Form2Test::dismissingByKeyAfterAPauseTakesAHeldKey()
+{
+    QFETCH(Lifted, lifted);
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    switch (lifted) {
+    case Lifted::ByPause:
+        elapsePause(alert);
+        break;
+    case Lifted::ByPointer:
+        QTest::mouseClick(alert->findChild<QLabel *>("Label2"), Qt::LeftButton);
+        break;
+    case Lifted::ByNotice:
+        fixture.notices->pick();
+        break;
+    }
+    press(alert->focusWidget(), Qt::Key_Tab);
+    auto *dismiss = alert->findChild<QPushButton *>("Command2");
+    QCOMPARE(alert->focusWidget(), dismiss);
+    press(dismiss, Qt::Key_Space);
+    press(dismiss, Qt::Key_Space, QEvent::KeyRelease);
+    if (lifted != Lifted::ByPause) {
+        QVERIFY(!alert->isVisible());
+        QVERIFY(fixture.ticking());
+        return;
+    }
+    QVERIFY(alert->isVisible());
+    QVERIFY(!fixture.ticking());
+    QVERIFY(fixture.notices->up);
+
+    // Held down on 終了 for the pause: a deliberate act.
+    press(dismiss, Qt::Key_Space);
+    auto *held = alert->findChild<QTimer *>("keyGuardHeldKey");
+    QVERIFY(held && held->isActive());
+    QTimerEvent due(held->timerId());
+    QCoreApplication::sendEvent(held, &due);
+    QVERIFY(!alert->isVisible());
+    QVERIFY(fixture.ticking());
+    QVERIFY(!fixture.notices->up);
+    // Enter or Space still opened no editor on the way.
+    QCOMPARE(fixture.launches.plans.size(), 0);
+}
+
+void Form2Test::buttonsAreDrawnInactiveWhileKeysAreHeld()
+{
+    AlertFixture fixture;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    auto *confirm = alert->findChild<widgets::PushButton *>("Command1");
+    auto *dismiss = alert->findChild<widgets::PushButton *>("Command2");
+    QVERIFY(confirm->drawnInactive() && dismiss->drawnInactive());
+    const QImage held = confirm->grab().toImage();
+    // What a disabled button looks like, beside it.
+    widgets::PushButton twin(confirm->text(), alert);
+    twin.setGeometry(confirm->geometry());
+    twin.setFont(confirm->font());
+    twin.setEnabled(false);
+    QCOMPARE(held, twin.grab().toImage());
+
+    elapsePause(alert);
+    QVERIFY(!confirm->drawnInactive() && !dismiss->drawnInactive());
+    QVERIFY(confirm->grab().toImage() != held);
+    // Held again by a key let go that went down elsewhere: drawn so again.
+    press(confirm, Qt::Key_A, QEvent::KeyRelease);
+    QVERIFY(confirm->drawnInactive() && dismiss->drawnInactive());
+}
+
+void Form2Test::screenReaderActsAtOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("確認") << "Command1";
+    QTest::newRow("終了") << "Command2";
+}
+
+void Form2Test::screenReaderActsAtOnce()
+{
+    QFETCH(QString, button);
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    QVERIFY(alert->keys().holding());
+    QAccessibleInterface *target =
+        QAccessible::queryAccessibleInterface(alert->findChild<QPushButton *>(button));
+    QVERIFY(target && target->actionInterface());
+    target->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    if (button == "Command1")
+        QTRY_COMPARE(fixture.launches.plans.size(), 1);
+    else
+        QTRY_VERIFY(fixture.ticking() && !alert->isVisible());
+}
+
+void Form2Test::alertComesUpAsThePlatformAllows_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("userActivationCounts");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("offscreen") << "offscreen" << false;
+}
+
+void Form2Test::alertComesUpAsThePlatformAllows()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, userActivationCounts);
+    // The window system as the platform named lets it be, offscreen; it outlives the alert.
+    RecordingWindowSystem windows(widgets::WindowSystem::abilitiesOf(platform));
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    QVERIFY(fixture.takeFocus(AlertFixture::Focus::Elsewhere));
+    QVERIFY(writeBytes(Settings.CheckFile, "a"));
+    fixture.choose("M5");
+    QVERIFY(writeBytes(Settings.CheckFile, "amore"));
+    Form2 *alert =
+        ShowAlert(fixture.form.get(), [] {}, {fixture.launches, *fixture.notices, windows});
+    QVERIFY(alert->testAttribute(Qt::WA_ShowWithoutActivating));
+    QVERIFY(alert->keys().holding());
+    // The offscreen platform activates the window as it shows it, as sway does through
+    // Xwayland: that activation is not the user's anywhere.
+    QVERIFY(QTest::qWaitForWindowActive(alert));
+    QVERIFY(QTest::qWaitForWindowExposed(alert));
+    press(alert->focusWidget(), Qt::Key_Return);
+    QCOMPARE(fixture.launches.plans.size(), 0);
+    QVERIFY(alert->keys().holding());
+
+    // Shown again while another program has the focus, the alert that is up has settled
+    // without it: the user's later activation is theirs where windows open without one.
+    QVERIFY(fixture.takeFocus(AlertFixture::Focus::Elsewhere));
+    QTRY_VERIFY(!alert->isActiveWindow());
+    presentAlert(alert, {fixture.launches, *fixture.notices, windows});
+    auto *settle = alert->findChild<QTimer *>("keyGuardSettle");
+    QVERIFY(settle->isActive());
+    QTimerEvent due(settle->timerId());
+    QCoreApplication::sendEvent(settle, &due);
+    QVERIFY(alert->keys().holding());
+    QVERIFY(AlertFixture::focusOn(alert)); // the user switches to it
+    QCOMPARE(alert->keys().holding(), !userActivationCounts);
+}
+
+void Form2Test::desktopIsAskedForAttentionOnlyWithoutTheFocus()
+{
+    AlertFixture fixture;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    QCOMPARE(fixture.windows.attentionAsked, QList<QWidget *>{alert});
+    QVERIFY(fixture.notices->up);
+
+    // Another change found while the user is in this program: the alert takes the focus, and
+    // the notice still up from before is taken down.
+    fixture.choose("M2");
+    fixture.choose("M1");
+    QVERIFY(writeBytes(Settings.CheckFile, "another length"));
+    QVERIFY(fixture.takeFocus(AlertFixture::Focus::Ours));
+    fixture.tick(60);
+    QCOMPARE(fixture.alert(), alert);
+    QVERIFY(!fixture.notices->up);
+    QCOMPARE(fixture.notices->withdrawnWhileUp, 1);
+    QCOMPARE(fixture.windows.attentionAsked.size(), 1);
+}
+
+void Form2Test::pickedNoticeBringsTheAlertWithItsTokenAndLeavesNoneBehind()
+{
+    AlertFixture fixture;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    alert->setWindowState(Qt::WindowMinimized);
+    fixture.notices->pick("token-from-the-desktop");
+    QVERIFY(QTest::qWaitForWindowActive(alert));
+    QVERIFY(!(alert->windowState() & Qt::WindowMinimized));
+    QVERIFY(!alert->keys().holding());
+    // The editor started next inherits no token of the notice's.
+    QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
 }
 
 QTEST_MAIN(Form2Test)

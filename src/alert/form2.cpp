@@ -3,6 +3,7 @@
 
 #include "alert/form2.h"
 
+#include "alert/presentation.h"
 #include "platform/launcher.h"
 #include "resources/look.h"
 #include "settings/settings.h"
@@ -13,11 +14,9 @@
 #include "widgets/push_button.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
 
 namespace korrivel {
 namespace {
@@ -29,7 +28,7 @@ QString starRow()
 
 } // namespace
 
-Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, AlertServices services)
+Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, const AlertServices &services)
     : widgets::SolidWindow(look::kRed, owner, Qt::Window),
       m_resumeTicking(std::move(resumeTicking)), m_services(services)
 {
@@ -42,6 +41,11 @@ Form2::Form2(QWidget *owner, std::function<void()> resumeTicking, AlertServices 
     widgets::setAccessibleRole(this, QAccessible::AlertMessage);
     createControls();
     m_keys = new widgets::KeyGuard(this);
+    // A pause lets typing through to 確認, which opens the editor, harmless; 終了 takes a key held.
+    m_keys->needsHold(Command2);
+    for (widgets::PushButton *button : {Command1, Command2})
+        connect(m_keys, &widgets::KeyGuard::holdingChanged, button,
+                &widgets::PushButton::setDrawnInactive);
     setTabOrder(Command1, Command2);
     Command1->setFocus();
 
@@ -112,19 +116,17 @@ platform::Notice Form2::notice() const
     return {windowTitle(), accessibleDescription()};
 }
 
-void Form2::comeForward()
+void Form2::comeForward(const QByteArray &activationToken)
 {
     m_keys->release();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    m_services.windows.bringForward(this, activationToken);
 }
 
 void Form2::closeEvent(QCloseEvent *event)
 {
     m_services.notifier.withdraw();
     event->accept();
+    m_services.windows.windowClosed();
 }
 
 void Form2::Command1_Click()
@@ -158,7 +160,7 @@ void Form2::Command2_Click()
     close();
 }
 
-Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, AlertServices services)
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, const AlertServices &services)
 {
     // A closed alert may linger until its deletion is processed; it does not count as open.
     Form2 *alert = nullptr;
@@ -168,34 +170,7 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, AlertServi
     }
     if (!alert)
         alert = new Form2(owner, std::move(resumeTicking), services);
-    // Keys typed into another program must stay there: only while this program holds the
-    // focus does the alert take it (on 確認). Otherwise it comes up on top without the focus
-    // and the desktop is asked to draw the user's attention to it. Wayland compositors give
-    // it the keyboard all the same, so its keys wait until the user shows they mean it; only
-    // where a window can be shown without activating it (X11) does a later activation show
-    // that.
-    const bool ourFocus = QApplication::activeWindow() != nullptr;
-    alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
-    if (!ourFocus) {
-        alert->holdKeys(QGuiApplication::platformName() == QLatin1String("xcb")
-                            ? widgets::KeyGuard::Arming::AlsoByActivation
-                            : widgets::KeyGuard::Arming::PointerOrPause);
-    }
-    alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
-    alert->show();
-    alert->raise();
-    if (ourFocus) {
-        alert->activateWindow();
-        services.notifier.withdraw(); // the user is here
-    } else {
-        QApplication::alert(alert);
-        services.notifier.show(alert->notice(), [alert = QPointer<Form2>(alert)] {
-            if (alert)
-                alert->comeForward();
-        });
-    }
-    QAccessibleEvent announce(alert, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announce);
+    presentAlert(alert, services);
     return alert;
 }
 

@@ -7,20 +7,26 @@
 #include "platform/notifier.h"
 #include "widgets/key_guard.h"
 #include "widgets/solid_window.h"
+#include "widgets/window_system.h"
 
 #include <functional>
 
 class QLabel;
-class QPushButton;
+
+namespace korrivel::widgets {
+class PushButton;
+}
 
 namespace korrivel {
 
-// What the alert uses of the world outside the program: where 確認 starts the editor, and how
-// the desktop hears of an alert open without the focus.
+// What the alert uses of the world outside the program: where 確認 starts the editor, how
+// the desktop hears of an alert open without the focus, and what the window system lets the
+// alert do as it opens (see presentAlert()).
 struct AlertServices
 {
     platform::Launcher &launcher;
     platform::Notifier &notifier;
+    widgets::WindowSystem &windows;
 };
 
 // The red "Caution" window that a changed length opens.
@@ -40,14 +46,16 @@ class Form2 : public widgets::SolidWindow
     Q_OBJECT
 public:
     // resumeTicking restarts the main window's tick timer (the 終了 button).
-    Form2(QWidget *owner, std::function<void()> resumeTicking, AlertServices services);
+    Form2(QWidget *owner, std::function<void()> resumeTicking, const AlertServices &services);
 
     // Shown without the focus: keys typed meanwhile are meant for another program.
     void holdKeys(widgets::KeyGuard::Arming arming) { m_keys->hold(arming); }
+    const widgets::KeyGuard &keys() const { return *m_keys; }
     // The desktop notice of this alert: its caption and its texts.
     platform::Notice notice() const;
-    // The user picked the alert's notice: the alert comes to the front and takes the keys.
-    void comeForward();
+    // The user picked the alert's notice: the alert comes to the front and takes the keys;
+    // activationToken is the desktop's permission for that, if it gave one.
+    void comeForward(const QByteArray &activationToken);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,13 +75,14 @@ private:
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label5 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
+    widgets::PushButton *Command1 = nullptr;
+    widgets::PushButton *Command2 = nullptr;
     QLabel *Label6 = nullptr;
 };
 
-// Creates the alert window if owner has none open, then shows it, brings it to the front and
-// asks the desktop to draw the user's attention to it. An open alert keeps its texts.
-Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, AlertServices services);
+// Creates the alert window if owner has none open, then presents it (presentAlert()). An open
+// alert keeps its texts.
+Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking,
+                 const AlertServices &services);
 
 } // namespace korrivel

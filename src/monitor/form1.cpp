@@ -31,13 +31,14 @@ constexpr int kTickMilliseconds = 1000;
 } // namespace
 
 Form1::Form1(platform::Clock &clock, std::unique_ptr<platform::LengthSource> lengths,
-             std::unique_ptr<platform::Notifier> notifier, platform::Launcher &launcher)
+             std::unique_ptr<platform::Notifier> notifier, platform::Launcher &launcher,
+             widgets::WindowSystem &windows)
     : m_clock(clock),
       m_lengths(lengths ? std::move(lengths) : platform::makeThreadedLengthSource()),
       // Notices go under the desktop entry that the application's set-up gave the windows.
       m_notifier(notifier ? std::move(notifier)
                           : platform::makeDesktopNotifier(QGuiApplication::desktopFileName())),
-      m_launcher(launcher)
+      m_launcher(launcher), m_windows(windows)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korrivel for Win95"));
@@ -244,7 +245,7 @@ void Form1::finishCheck(FileLength length)
     if (isChange(state.BaseLength, state.LastLength)) {
         StopTicking();
         state.BaseLength = state.LastLength;
-        ShowAlert(this, [this] { ResumeTicking(); }, {m_launcher, *m_notifier});
+        ShowAlert(this, [this] { ResumeTicking(); }, {m_launcher, *m_notifier, m_windows});
     } else {
         state.BaseLength = acceptedWithoutAlert(state.BaseLength, state.LastLength);
     }

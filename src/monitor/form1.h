@@ -7,6 +7,7 @@
 #include "platform/launcher.h"
 #include "platform/length_source.h"
 #include "platform/notifier.h"
+#include "widgets/window_system.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -53,11 +54,12 @@ class Form1 : public QMainWindow
 public:
     // lengths measures the watched file, by default on a thread of its own; notifier tells the
     // desktop of an alert, by default through its notifications; the alert's 確認 starts the
-    // editor through launcher.
+    // editor through launcher; windows says how the alert may come up.
     explicit Form1(platform::Clock &clock = platform::systemClock(),
                    std::unique_ptr<platform::LengthSource> lengths = nullptr,
                    std::unique_ptr<platform::Notifier> notifier = nullptr,
-                   platform::Launcher &launcher = platform::processLauncher());
+                   platform::Launcher &launcher = platform::processLauncher(),
+                   widgets::WindowSystem &windows = widgets::desktopWindowSystem());
 
     void SetCommandState(CommandState state);
     CommandState commandState() const { return m_state; }
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<platform::LengthSource> m_lengths;
     std::unique_ptr<platform::Notifier> m_notifier;
     platform::Launcher &m_launcher;
+    widgets::WindowSystem &m_windows;
     bool m_measuring = false;
     CommandState m_state = CommandState::Ready;
 

@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace korrivel::platform {
 namespace {
@@ -18,6 +21,17 @@ constexpr QLatin1String kService("org.freedesktop.Notifications");
 constexpr QLatin1String kPath("/org/freedesktop/Notifications");
 constexpr QLatin1String kInterface("org.freedesktop.Notifications");
 constexpr QLatin1String kDefaultAction("default");
+// No call gives up waiting (libdbus takes INT_MAX for no timeout): a server that stalls for
+// minutes still answers in the end, and its answer is what lets an unwanted notice be taken
+// down (see send()).
+constexpr int kNoTimeout = std::numeric_limits<int>::max();
+
+// A name for a connection of a notifier's own, which no other connection of the process has.
+QString connectionName()
+{
+    static std::atomic<int> made{0};
+    return QStringLiteral("korrivel-notices-%1").arg(++made);
+}
 
 // Every call is asynchronous: with no notification server on the bus the calls fail in the
 // background and nothing is shown, and the windows never wait for the bus.
@@ -25,18 +39,36 @@ class DesktopNotifier final : public QObject, public Notifier
 {
     Q_OBJECT
 public:
+    // How the bus is reached: the connection given, always; or a connection of the notifier's
+    // own, made anew when the bus has gone (a session bus restarted).
+    enum class Reach
+    {
+        Given,
+        OwnAgainWhenLost,
+    };
+
     // The bus is reached at the first notice, not before: a run without alerts never uses it.
-    DesktopNotifier(std::function<QDBusConnection()> bus, QString desktopEntry,
+    DesktopNotifier(std::function<QDBusConnection()> bus, QString desktopEntry, Reach reach,
                     QObject *parent = nullptr)
-        : QObject(parent), m_reachBus(std::move(bus)), m_desktopEntry(std::move(desktopEntry))
+        : QObject(parent), m_reachBus(std::move(bus)), m_desktopEntry(std::move(desktopEntry)),
+          m_reach(reach)
     {
     }
 
     // A notice still up when the program ends goes with it.
-    ~DesktopNotifier() override { withdraw(); }
-
-    void show(const Notice &notice, std::function<void()> picked) override
+    ~DesktopNotifier() override
     {
+        withdraw();
+        if (m_bus && m_reach == Reach::OwnAgainWhenLost)
+            QDBusConnection::disconnectFromBus(m_bus->name());
+    }
+
+    void show(const Notice &notice, Picked picked) override
+    {
+        // A bus that was there and went has been restarted, or soon will be: try again at each
+        // notice. One that was never there is not looked for again.
+        if (m_bus && m_hadBus && !m_bus->isConnected() && m_reach == Reach::OwnAgainWhenLost)
+            loseBus();
         if (!m_bus)
             reachBus();
         m_wanted = notice;
@@ -49,6 +81,7 @@ public:
     {
         m_wanted.reset();
         m_picked = nullptr;
+        m_token.clear();
         if (m_inFlight || m_id == 0)
             return; // an answer still to come takes it down (see send())
         QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface,
@@ -59,9 +92,22 @@ public:
     }
 
 private:
+    // What was asked of the bus that went is gone with it, and so are the notices it showed.
+    void loseBus()
+    {
+        QDBusConnection::disconnectFromBus(m_bus->name());
+        m_bus.reset();
+        ++m_generation;
+        m_inFlight = false;
+        m_id = 0;
+        m_markupKnown = false;
+        m_token.clear();
+    }
+
     void reachBus()
     {
         m_bus = m_reachBus();
+        m_hadBus = m_hadBus || m_bus->isConnected();
         m_bus->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                        SLOT(actionInvoked(uint, QString)));
         m_bus->connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
@@ -74,18 +120,20 @@ private slots:
     void actionInvoked(uint id, const QString &action)
     {
         if (id == m_id && id != 0 && action == kDefaultAction && m_picked)
-            m_picked();
+            m_picked(std::exchange(m_token, QByteArray()));
     }
     // Sent just before the action: the token that lets the window picked take the focus.
-    void activationToken(uint id, const QString &token) const
+    void activationToken(uint id, const QString &token)
     {
-        if (id == m_id && id != 0 && !token.isEmpty())
-            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        if (id == m_id && id != 0)
+            m_token = usableActivationToken(token);
     }
     void notificationClosed(uint id, uint /*reason*/)
     {
-        if (id == m_id)
+        if (id == m_id) {
             m_id = 0; // the next notice is a new one
+            m_token.clear();
+        }
     }
 
 private:
@@ -120,8 +168,8 @@ private:
             {QStringLiteral("urgency"), QVariant::fromValue<uchar>(2)}, // critical: stays up
         };
         const Notice sent = *m_wanted;
-        notify << QStringLiteral("Korrivel") << m_id << m_desktopEntry << sent.summary
-               << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
+        notify << QStringLiteral("Korrivel") << m_id << m_desktopEntry
+               << sent.summary << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
                << QStringList{kDefaultAction, QStringLiteral("表示")} << hints << qint32(-1);
         call(notify, [this, sent](const QDBusMessage &reply) {
             m_inFlight = false;
@@ -137,20 +185,25 @@ private:
 
     template <typename Then> void call(const QDBusMessage &message, Then then)
     {
-        auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message), this);
+        auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, kNoTimeout), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [then](QDBusPendingCallWatcher *finished) {
+                [this, then, generation = m_generation](QDBusPendingCallWatcher *finished) {
                     finished->deleteLater();
-                    then(finished->reply());
+                    if (generation == m_generation) // not an answer from a bus since lost
+                        then(finished->reply());
                 });
     }
 
     std::function<QDBusConnection()> m_reachBus;
     QString m_desktopEntry;
+    Reach m_reach;
     std::optional<QDBusConnection> m_bus;
+    int m_generation = 0; // of the connection: one more each time the bus is reached anew
+    bool m_hadBus = false;
     std::optional<Notice> m_wanted;
-    std::function<void()> m_picked;
-    uint m_id = 0; // the notice that is up, by the server's number
+    Picked m_picked;
+    QByteArray m_token; // for the action that follows
+    uint m_id = 0;      // the notice that is up, by the server's number
     bool m_inFlight = false;
     bool m_markupKnown = false;
     bool m_markup = false;
@@ -158,16 +211,38 @@ private:
 
 } // namespace
 
+QByteArray usableActivationToken(const QString &token)
+{
+    constexpr qsizetype kLongest = 256;
+    if (token.isEmpty() || token.size() > kLongest)
+        return {};
+    for (QChar c : token) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return {};
+    }
+    return token.toLatin1();
+}
+
 std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus,
                                               const QString &desktopEntry)
 {
-    return std::make_unique<DesktopNotifier>([bus] { return bus; }, desktopEntry);
+    return std::make_unique<DesktopNotifier>([bus] { return bus; }, desktopEntry,
+                                             DesktopNotifier::Reach::Given);
+}
+
+std::unique_ptr<Notifier> makeDesktopNotifierAt(const QString &address,
+                                                const QString &desktopEntry)
+{
+    return std::make_unique<DesktopNotifier>(
+        [address] { return QDBusConnection::connectToBus(address, connectionName()); },
+        desktopEntry, DesktopNotifier::Reach::OwnAgainWhenLost);
 }
 
 std::unique_ptr<Notifier> makeDesktopNotifier(const QString &desktopEntry)
 {
-    return std::make_unique<DesktopNotifier>([] { return QDBusConnection::sessionBus(); },
-                                             desktopEntry);
+    return std::make_unique<DesktopNotifier>(
+        [] { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName()); },
+        desktopEntry, DesktopNotifier::Reach::OwnAgainWhenLost);
 }
 
 } // namespace korrivel::platform

@@ -13,4 +13,9 @@ namespace korrivel::platform {
 std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus,
                                               const QString &desktopEntry);
 
+// Desktop notifications through the bus at address, on a connection of the notifier's own
+// that it makes anew when the bus has gone, as the program's does with the session bus.
+std::unique_ptr<Notifier> makeDesktopNotifierAt(const QString &address,
+                                                const QString &desktopEntry);
+
 } // namespace korrivel::platform

@@ -3,20 +3,62 @@
 
 #include "widgets/key_guard.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace korrivel::widgets {
+namespace {
 
-KeyGuard::KeyGuard(QWidget *window)
-    : QObject(window), m_window(window), m_arming(Arming::PointerOrPause)
+// The keys that press a focused button.
+bool pressesButtons(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("keyGuard"));
-    m_pause.setObjectName(QStringLiteral("keyGuardPause"));
-    m_pause.setParent(this);
-    m_pause.setSingleShot(true);
-    m_pause.setInterval(kPause);
-    connect(&m_pause, &QTimer::timeout, this, &KeyGuard::release);
+    const struct
+    {
+        QTimer *timer;
+        const char *name;
+        std::chrono::milliseconds interval;
+        void (KeyGuard::*then)();
+    } timers[] = {
+        {&m_pause, "keyGuardPause", kPause, &KeyGuard::pauseRanOut},
+        {&m_settleTimer, "keyGuardSettle", kSettle, nullptr},
+        {&m_holdTimer, "keyGuardHeldKey", kPause, nullptr},
+    };
+    for (const auto &t : timers) {
+        t.timer->setObjectName(QString::fromLatin1(t.name));
+        t.timer->setParent(this);
+        t.timer->setSingleShot(true);
+        t.timer->setInterval(t.interval);
+        if (t.then)
+            connect(t.timer, &QTimer::timeout, this, t.then);
+    }
+    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
+        if (m_settle == Settle::Settling)
+            m_settle = m_window->isActiveWindow() ? Settle::ActivatedAtMap : Settle::Settled;
+    });
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        if (!m_needsHold || !m_needsHold->isDown())
+            return;
+        m_needsHold->setDown(false);
+        m_needsHold->click();
+    });
     window->installEventFilter(this);
     for (QWidget *child : window->findChildren<QWidget *>())
         child->installEventFilter(this);
@@ -25,34 +67,144 @@ KeyGuard::KeyGuard(QWidget *window)
 void KeyGuard::hold(Arming arming)
 {
     m_arming = arming;
-    m_holding = true;
+    // An open window that has no focus has settled already; a new one settles once drawn.
+    if (m_window->isVisible() && !m_window->isActiveWindow()) {
+        m_settle = Settle::Settling;
+        m_settleTimer.start();
+    } else {
+        m_settle = Settle::AwaitingFirstPaint;
+        m_settleTimer.stop();
+    }
+    setState(State::Holding);
     m_pause.start();
 }
 
 void KeyGuard::release()
 {
-    m_holding = false;
     m_pause.stop();
+    m_holdTimer.stop();
+    if (m_needsHold)
+        m_needsHold->setDown(false);
+    setState(State::Open);
+}
+
+void KeyGuard::needsHold(QAbstractButton *button)
+{
+    m_needsHold = button;
+}
+
+void KeyGuard::setState(State state)
+{
+    const bool wasHolding = holding();
+    m_state = state;
+    if (wasHolding != holding())
+        emit holdingChanged(holding());
+}
+
+void KeyGuard::pauseRanOut()
+{
+    if (m_state == State::Holding)
+        setState(State::LiftedByPause);
+}
+
+quint64 KeyGuard::identity(const QKeyEvent *event)
+{
+    // The scan code names the physical key on every platform that gives one; synthetic events
+    // have none and are told apart by their key.
+    if (event->nativeScanCode() != 0)
+        return event->nativeScanCode();
+    return (quint64(1) << 32) | quint64(uint(event->key()));
+}
+
+bool KeyGuard::key(QObject *watched, QKeyEvent *event)
+{
+    // Which keys are down, as far as this window saw them go down. An event a control leaves
+    // passes on to the window, so the same release may come here twice.
+    const quint64 id = identity(event);
+    bool seen = m_down.contains(id);
+    if (!event->isAutoRepeat()) {
+        if (event->type() == QEvent::KeyPress) {
+            m_down.insert(id);
+            seen = true;
+            if (m_lastLetGo == id)
+                m_lastLetGo = 0;
+        } else if (m_down.remove(id)) {
+            m_lastLetGo = id;
+        } else {
+            seen = id == m_lastLetGo;
+        }
+    }
+
+    switch (m_state) {
+    case State::Open:
+        return false;
+    case State::Holding:
+        m_pause.start(); // still typing: the pause begins anew, on the way down or up
+        return true;
+    case State::LiftedByPause:
+        if (!seen) {
+            // Let go, or repeating, without having gone down here: typing meant elsewhere.
+            setState(State::Holding);
+            m_pause.start();
+            return true;
+        }
+        if (watched == m_needsHold && pressesButtons(event))
+            return heldKey(event);
+        return false;
+    }
+    return false;
+}
+
+bool KeyGuard::heldKey(QKeyEvent *event)
+{
+    if (event->isAutoRepeat())
+        return true;
+    if (event->type() == QEvent::KeyPress) {
+        if (!m_holdTimer.isActive()) {
+            m_needsHold->setDown(true); // drawn pressed while it is held
+            m_holdTimer.start();
+        }
+    } else {
+        m_holdTimer.stop(); // let go too soon: nothing
+        m_needsHold->setDown(false);
+    }
+    return true;
 }
 
 bool KeyGuard::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (!m_holding)
-            return false;
-        m_pause.start(); // still typing: the pause begins anew
-        return true;
     case QEvent::KeyRelease:
-        return m_holding;
+        return key(watched, static_cast<QKeyEvent *>(event));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
-        release();
+        if (m_state != State::Open)
+            release();
+        break;
+    case QEvent::FocusOut:
+        if (watched == m_needsHold && m_holdTimer.isActive()) {
+            m_holdTimer.stop();
+            m_needsHold->setDown(false);
+        }
+        break;
+    case QEvent::Paint:
+        if (watched == m_window && m_settle == Settle::AwaitingFirstPaint) {
+            m_settle = Settle::Settling;
+            m_settleTimer.start();
+        }
         break;
     case QEvent::WindowActivate:
-        if (watched == m_window && m_arming == Arming::AlsoByActivation)
-            release();
+        if (watched != m_window || m_arming != Arming::AlsoByActivation)
+            break;
+        if (m_settle == Settle::Settled) {
+            if (m_state != State::Open)
+                release();
+        } else {
+            m_settle = Settle::ActivatedAtMap; // the window manager's, as it mapped the window
+            m_settleTimer.stop();
+        }
         break;
     default:
         break;

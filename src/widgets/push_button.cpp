@@ -4,6 +4,8 @@
 #include "widgets/push_button.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace korrivel::widgets {
 
@@ -24,6 +26,28 @@ void PushButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void PushButton::setDrawnInactive(bool inactive)
+{
+    if (m_drawnInactive == inactive)
+        return;
+    m_drawnInactive = inactive;
+    update();
+}
+
+void PushButton::paintEvent(QPaintEvent *event)
+{
+    if (!m_drawnInactive) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_Enabled;
+    option.palette.setCurrentColorGroup(QPalette::Disabled);
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 } // namespace korrivel::widgets

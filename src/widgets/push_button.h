@@ -15,8 +15,17 @@ class PushButton : public QPushButton
 public:
     PushButton(const QString &text, QWidget *parent);
 
+    // Drawn as a disabled button would be, while it still takes the focus, the pointer and a
+    // screen reader's press: keys are being held back from it.
+    void setDrawnInactive(bool inactive);
+    bool drawnInactive() const { return m_drawnInactive; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_drawnInactive = false;
 };
 
 } // namespace korrivel::widgets

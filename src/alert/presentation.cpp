@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
+#include "alert/presentation.h"
+
+#include "alert/form2.h"
+
+#include <QAccessible>
+#include <QPointer>
+
+namespace korrivel {
+
+void presentAlert(Form2 *alert, const AlertServices &services)
+{
+    const bool ourFocus = services.windows.programHasFocus();
+    alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
+    if (!ourFocus) {
+        const widgets::WindowSystem::Abilities &can = services.windows.abilities();
+        alert->holdKeys(can.showsWithoutActivating && can.activationIsTheUsers
+                            ? widgets::KeyGuard::Arming::AlsoByActivation
+                            : widgets::KeyGuard::Arming::PointerOrPause);
+    }
+    alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
+    alert->show();
+    alert->raise();
+    if (ourFocus) {
+        alert->activateWindow();
+        services.notifier.withdraw(); // the user is here
+    } else {
+        services.windows.askForAttention(alert);
+        services.notifier.show(alert->notice(),
+                               [alert = QPointer<Form2>(alert)](const QByteArray &token) {
+                                   if (alert)
+                                       alert->comeForward(token);
+                               });
+    }
+    QAccessibleEvent announce(alert, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
+}
+
+} // namespace korrivel

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
+#include "widgets/window_system.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <optional>
+
+#ifdef KORRIVEL_XLIB
+#include <QGuiApplication>
+#include <X11/Xlib.h>
+#endif
+
+namespace korrivel::widgets {
+namespace {
+
+constexpr char kActivationToken[] = "XDG_ACTIVATION_TOKEN";
+
+} // namespace
+
+WindowSystem::Abilities WindowSystem::abilitiesOf(QStringView platformName)
+{
+    if (platformName == u"xcb")
+        return {.showsWithoutActivating = true, .activationIsTheUsers = true};
+    return {};
+}
+
+bool WindowSystem::programHasFocus() const
+{
+    return QApplication::activeWindow() != nullptr;
+}
+
+void WindowSystem::askForAttention(QWidget *window)
+{
+    // X11: the window manager's demands-attention state. Wayland from Qt 6.8: an activation
+    // request without the user's token, which compositors show as a request for attention.
+    QApplication::alert(window);
+}
+
+void WindowSystem::bringForward(QWidget *window, const QByteArray &token)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    // Qt's Wayland plugin takes the activation token from the environment as it asks the
+    // compositor to activate the window, within activateWindow().
+    std::optional<QByteArray> before;
+    if (qEnvironmentVariableIsSet(kActivationToken))
+        before = qgetenv(kActivationToken);
+    if (!token.isEmpty())
+        qputenv(kActivationToken, token);
+    window->activateWindow();
+    if (before)
+        qputenv(kActivationToken, *before);
+    else
+        qunsetenv(kActivationToken);
+}
+
+void WindowSystem::windowClosed()
+{
+#ifdef KORRIVEL_XLIB
+    // The offscreen platform answers for X11 too, without a display.
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->display() && QGuiApplication::platformName() == u"xcb")
+        XSync(x11->display(), False);
+#endif
+}
+
+WindowSystem &desktopWindowSystem()
+{
+    static WindowSystem running(WindowSystem::abilitiesOf(QGuiApplication::platformName()));
+    return running;
+}
+
+} // namespace korrivel::widgets

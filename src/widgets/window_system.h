@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// Copyright (c) 2026 The Korrivel developers
+
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+#include <QtGlobal>
+
+class QWidget;
+
+namespace korrivel::widgets {
+
+// What the window system lets a window do as it opens while another program has the focus,
+// and the few requests the alert makes of it. The program uses desktopWindowSystem(); tests
+// choose what the platform can do.
+class WindowSystem
+{
+public:
+    struct Abilities
+    {
+        // A window can be shown without being given the focus (X11 window managers honour
+        // it; Wayland compositors decide for themselves and mostly give it).
+        bool showsWithoutActivating = false;
+        // A window shown without the focus gets it later only through the user (a click, a
+        // switch of windows), so its activation shows that the user means it.
+        bool activationIsTheUsers = false;
+    };
+    // What the platform named (QGuiApplication::platformName()) can do; any platform not
+    // known to show windows without activating them is taken as Wayland is.
+    static Abilities abilitiesOf(QStringView platformName);
+
+    explicit WindowSystem(Abilities abilities) : m_abilities(abilities) {}
+    Q_DISABLE_COPY_MOVE(WindowSystem)
+    virtual ~WindowSystem() = default;
+
+    const Abilities &abilities() const { return m_abilities; }
+
+    // Whether a window of this program has the focus now.
+    virtual bool programHasFocus() const;
+    // Asks the desktop to draw the user's attention to window (its task bar entry).
+    virtual void askForAttention(QWidget *window);
+    // Brings window to the front with the focus. token, if not empty, is the desktop's
+    // permission for it (Wayland's activation token); it is used for this window only and
+    // never left in the environment, which the programs started later inherit.
+    virtual void bringForward(QWidget *window, const QByteArray &token);
+    // A window of the program has closed. On X11 the client library keeps a record of every
+    // request sent for it until it next waits for an answer itself, which Qt's plugin never
+    // has it do: the record grew with every alert. A round trip lets it drop them.
+    virtual void windowClosed();
+
+private:
+    Abilities m_abilities;
+};
+
+// The window system the program runs on.
+WindowSystem &desktopWindowSystem();
+
+} // namespace korrivel::widgets
