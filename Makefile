@@ -112,11 +112,12 @@ check-desktop: build
 	$(DEPS) desktop
 	tools/check-desktop.sh build openbox xfwm4
 
-# The alert on Wayland: the program on Qt's Wayland plugin under a headless sway while a
-# terminal holds the focus and is typed into; a minute, since the alert comes with the first
-# check.
+# The alert on the desktops users run, each headless (sway, sway's Xwayland, kwin_wayland with
+# and without plasmashell, gnome-shell, weston on Xvfb) while a terminal holds the focus and is
+# typed into; two minutes, since each waits for two checks. One row alone:
+# tools/check-wayland.sh build kwin
 check-wayland: build
-	$(DEPS) wayland
+	$(DEPS) wayland wayland-desktops
 	tools/check-wayland.sh build
 
 # A fresh minbase Debian 13 from this machine's mirror, with the checkout cloned in: the
