@@ -205,7 +205,8 @@ void Form2Test::focusAndKeys()
     QCOMPARE(alert->focusWidget(), confirm);
     QCOMPARE(confirm->nextInFocusChain(), dismiss);
     QVERIFY(!confirm->isDefault() && !dismiss->isDefault());
-    for (QLabel *label : alert->findChildren<QLabel *>())
+    const QList<QLabel *> labels = alert->findChildren<QLabel *>();
+    for (QLabel *label : labels)
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
 
     // Esc is no cancel button: the alert stays.
@@ -317,7 +318,7 @@ void Form2Test::confirmTwiceStartsTwoEditors()
     confirm->click();
     confirm->click();
     QCOMPARE(fixture.launches.plans.size(), 2);
-    for (const platform::LaunchPlan &plan : fixture.launches.plans)
+    for (const platform::LaunchPlan &plan : std::as_const(fixture.launches.plans))
         QCOMPARE(plan.arguments, QStringList{"watched.log"});
     QVERIFY(alert->isVisible());
 }

@@ -164,7 +164,9 @@ Form2 *ShowAlert(QWidget *owner, std::function<void()> resumeTicking, const Aler
 {
     // A closed alert may linger until its deletion is processed; it does not count as open.
     Form2 *alert = nullptr;
-    for (Form2 *child : owner->findChildren<Form2 *>(QString(), Qt::FindDirectChildrenOnly)) {
+    const QList<Form2 *> alerts =
+        owner->findChildren<Form2 *>(QString(), Qt::FindDirectChildrenOnly);
+    for (Form2 *child : alerts) {
         if (!child->isHidden())
             alert = child;
     }

@@ -82,7 +82,7 @@ public:
         m_wanted.reset();
         m_picked = nullptr;
         m_token.clear();
-        if (m_inFlight || m_id == 0)
+        if (m_inFlight || m_id == 0 || !m_bus)
             return; // an answer still to come takes it down (see send())
         QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                             QStringLiteral("CloseNotification"));
@@ -95,7 +95,8 @@ private:
     // What was asked of the bus that went is gone with it, and so are the notices it showed.
     void loseBus()
     {
-        QDBusConnection::disconnectFromBus(m_bus->name());
+        if (m_bus)
+            QDBusConnection::disconnectFromBus(m_bus->name());
         m_bus.reset();
         ++m_generation;
         m_inFlight = false;
@@ -168,8 +169,8 @@ private:
             {QStringLiteral("urgency"), QVariant::fromValue<uchar>(2)}, // critical: stays up
         };
         const Notice sent = *m_wanted;
-        notify << QStringLiteral("Korrivel") << m_id << m_desktopEntry
-               << sent.summary << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
+        notify << QStringLiteral("Korrivel") << m_id << m_desktopEntry << sent.summary
+               << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
                << QStringList{kDefaultAction, QStringLiteral("表示")} << hints << qint32(-1);
         call(notify, [this, sent](const QDBusMessage &reply) {
             m_inFlight = false;
@@ -183,8 +184,12 @@ private:
         });
     }
 
-    template <typename Then> void call(const QDBusMessage &message, Then then)
+    template <typename Then> void call(const QDBusMessage &message, const Then &then)
     {
+        if (!m_bus) { // never so once a notice is shown; nothing is then in flight
+            m_inFlight = false;
+            return;
+        }
         auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, kNoTimeout), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, then, generation = m_generation](QDBusPendingCallWatcher *finished) {
@@ -230,8 +235,7 @@ std::unique_ptr<Notifier> makeDesktopNotifier(const QDBusConnection &bus,
                                              DesktopNotifier::Reach::Given);
 }
 
-std::unique_ptr<Notifier> makeDesktopNotifierAt(const QString &address,
-                                                const QString &desktopEntry)
+std::unique_ptr<Notifier> makeDesktopNotifierAt(const QString &address, const QString &desktopEntry)
 {
     return std::make_unique<DesktopNotifier>(
         [address] { return QDBusConnection::connectToBus(address, connectionName()); },

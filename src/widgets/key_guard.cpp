@@ -60,7 +60,8 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         m_needsHold->click();
     });
     window->installEventFilter(this);
-    for (QWidget *child : window->findChildren<QWidget *>())
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *child : children)
         child->installEventFilter(this);
 }
 
