@@ -223,7 +223,8 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
     QVERIFY(serverBus.registerService(kService));
 
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     int picked = 0;
     notifier->show({QStringLiteral("Caution"), body}, [&picked](const QByteArray &) { ++picked; });
     QTRY_COMPARE(server.notified.size(), 1);
@@ -267,7 +268,8 @@ void DesktopNotifierTest::speaksTheNotificationsProtocol()
 void DesktopNotifierTest::withoutAServerNothingHappensAndNothingWaits()
 {
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
     notifier->withdraw();
     notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
@@ -315,7 +317,8 @@ void DesktopNotifierTest::activationTokenComesWithThePick()
     QVERIFY(serverBus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
     QVERIFY(serverBus.registerService(kService));
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     QList<QByteArray> picks;
     notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")},
                    [&picks](const QByteArray &activationToken) { picks.append(activationToken); });
@@ -351,7 +354,8 @@ void DesktopNotifierTest::aLateAnswerTakesDownANoticeNoLongerWanted()
     QVERIFY(serverBus.registerService(kService));
     server.holdsAnswers = true; // stalled
     const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
-    std::unique_ptr<platform::Notifier> notifier = platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
     notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
     QTRY_COMPARE(server.held.size(), 1);
     notifier->withdraw(); // the alert closed meanwhile
