@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -742,10 +743,13 @@ void Form2Test::screenReaderActsAtOnce()
         QAccessible::queryAccessibleInterface(alert->findChild<QPushButton *>(button));
     QVERIFY(target && target->actionInterface());
     target->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    if (button == "Command1")
+    if (button == "Command1") {
         QTRY_COMPARE(fixture.launches.plans.size(), 1);
-    else
-        QTRY_VERIFY(fixture.ticking() && !alert->isVisible());
+    } else {
+        // 終了 closes the alert, which is then deleted: watched through a guarded pointer.
+        const QPointer<Form2> closing(alert);
+        QTRY_VERIFY(fixture.ticking() && (!closing || !closing->isVisible()));
+    }
 }
 
 void Form2Test::alertComesUpAsThePlatformAllows_data()
