@@ -29,6 +29,24 @@
 
 namespace korrivel::testing {
 
+#ifdef STORE_HELPER
+// The store helper where any user may run it: tests run it as other users, and the build tree
+// may lie in a folder only its owner may enter (root's home is 0700). Copied once per run.
+inline QString storeHelper()
+{
+    static const QString copy = [] {
+        static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korrivel-helper-XXXXXX"));
+        const QString path = dir.filePath(QStringLiteral("store_helper"));
+        if (!dir.isValid() || ::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0 ||
+            !QFile::copy(QStringLiteral(STORE_HELPER), path) ||
+            ::chmod(QFile::encodeName(path).constData(), 0755) != 0)
+            qFatal("cannot put the store helper where other users may run it");
+        return path;
+    }();
+    return copy;
+}
+#endif
+
 // Empties the program's shared records, as a new run starts with them: Settings, MonitorState
 // and what the settings store learnt of data.txt.
 inline void resetSharedRecords()

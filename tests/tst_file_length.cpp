@@ -72,7 +72,7 @@ void FileLengthTest::unmeasurableIsNotMissing()
     QVERIFY(writeBytes(cwd.filePath("closed/watched.log"), "12345"));
     QVERIFY(setMode(cwd.path(), 0755));
     const QStringList probe =
-        asUnprivileged({STORE_HELPER, "measure", cwd.filePath("closed/watched.log")});
+        asUnprivileged({storeHelper(), "measure", cwd.filePath("closed/watched.log")});
     if (probe.isEmpty())
         QSKIP("root without setpriv");
     QCOMPARE(run(probe).output, QStringLiteral("present 5\n"));

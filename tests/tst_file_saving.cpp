@@ -59,8 +59,7 @@ QStringList tracedReplace(const QStringList &options, const QString &path, const
     return QStringList{QStringLiteral("env"), QStringLiteral("ASAN_OPTIONS=") + asan, strace,
                        QStringLiteral("-qq")} +
            options +
-           QStringList{QStringLiteral(STORE_HELPER), QStringLiteral("replace"), path,
-                       QString::fromLatin1(text)};
+           QStringList{storeHelper(), QStringLiteral("replace"), path, QString::fromLatin1(text)};
 }
 
 // Which call of syscall, counting from 1, is the first whose traced line holds marker, in a
@@ -339,7 +338,7 @@ void FileSavingTest::writesInPlaceWhenTheFolderIsNotWritable()
     QVERIFY(giveToUnprivileged(target));
     QVERIFY(giveToUnprivileged(cwd.path()));
     QVERIFY(setMode(target, 0640));
-    const QStringList command = asUnprivileged({STORE_HELPER, "replace", target, "new"});
+    const QStringList command = asUnprivileged({storeHelper(), "replace", target, "new"});
     if (command.isEmpty())
         QSKIP("root without setpriv");
     {
@@ -575,7 +574,7 @@ void FileSavingTest::aLongFileIsNeverReadToBeWrittenInPlace()
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    QStringList save{STORE_HELPER, "replace", path, "new"};
+    QStringList save{storeHelper(), "replace", path, "new"};
     // With memory for far less than the file (the sanitizer needs its own address space).
     if (!kAddressSanitizer)
         save = QStringList{"prlimit", "--data=268435456"} + save;

@@ -125,7 +125,7 @@ void FoldersTest::configFolderIsEnteredOnlyThroughSafeFolders()
         QVERIFY(symlinkAs(config, configHome, kVictim));
     }
     const Outcome outcome = run(
-        asUser(kVictim, {"env", "XDG_CONFIG_HOME=" + configHome, STORE_HELPER, "enter-config"}));
+        asUser(kVictim, {"env", "XDG_CONFIG_HOME=" + configHome, storeHelper(), "enter-config"}));
     if (said.isEmpty()) {
         QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
         QVERIFY2(outcome.output.contains("folder: " + config + "/korrivel"),

@@ -194,7 +194,7 @@ void SettingsStoreTest::unreadableForTheUserIsReportedAndNeverOverwritten()
     QVERIFY(giveToUnprivileged(path));
     QVERIFY(giveToUnprivileged(cwd.path()));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0200), 0);
-    const QStringList command = asUnprivileged({STORE_HELPER, "load-save"});
+    const QStringList command = asUnprivileged({storeHelper(), "load-save"});
     if (command.isEmpty())
         QSKIP("root without setpriv");
 

@@ -167,11 +167,11 @@ void TrustTest::anotherUsersFileForAnUnprivilegedUser()
     const QString path = cwd.filePath("data.txt");
     QVERIFY(writeBytes(path, "\"a\",\"b\",1,\"\",\"\",\"\",\" \"\r\n"));
     QVERIFY(own(path, kOther, kOther));
-    Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "trust", path}));
+    Outcome outcome = run(asUser(kVictim, {storeHelper(), "trust", path}));
     QVERIFY2(outcome.output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
              qPrintable(outcome.output));
     // Its owner trusts it: the same file, the same folder.
-    outcome = run(asUser(kOther, {STORE_HELPER, "trust", path}));
+    outcome = run(asUser(kOther, {storeHelper(), "trust", path}));
     QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
     QVERIFY(chmodTo(cwd.path(), 0700));
 }
@@ -204,7 +204,7 @@ void TrustTest::plantedLinkInAStickyFolderIsNotFollowed()
     QCOMPARE(::symlink(encoded(bashrc).constData(), encoded(link).constData()), 0);
     QVERIFY(own(link, linkOwner, linkOwner));
 
-    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "replace", link, "settings"}));
+    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", link, "settings"}));
     if (followed) {
         QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
         QCOMPARE(readBytes(bashrc), QByteArray("settings"));
@@ -228,7 +228,7 @@ void TrustTest::anotherUsersFileBecomesTheUsersOwnOrIsRefused()
     QVERIFY(own(path, kOther, kOther));
     QVERIFY(chmodTo(path, 0666));
     // A sticky folder: the victim may not rename over another's file, nor write it in place.
-    Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "replace", path, "mine"}));
+    Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", path, "mine"}));
     QCOMPARE(outcome.exitCode, 1);
     QVERIFY2(outcome.output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
              qPrintable(outcome.output));
@@ -236,7 +236,7 @@ void TrustTest::anotherUsersFileBecomesTheUsersOwnOrIsRefused()
 
     // A folder the victim may write: the save replaces it with a file of the victim's own.
     QVERIFY(chmodTo(cwd.path(), 0777));
-    outcome = run(asUser(kVictim, {STORE_HELPER, "replace", path, "mine"}));
+    outcome = run(asUser(kVictim, {storeHelper(), "replace", path, "mine"}));
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("mine"));
     struct stat info = {};
@@ -323,7 +323,7 @@ void TrustTest::theFileReadIsTheFileJudged()
         QVERIFY(machine.victimsFile(machine.bashrc));
         QVERIFY(hardLink(machine.bashrc, path));
     }
-    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "trust", path}));
+    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "trust", path}));
     if (said == "ok")
         QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
     else
@@ -343,7 +343,7 @@ void TrustTest::aLinkIntoAFolderThatCanOnlyBePassedIsRead()
     QVERIFY(machine.victimsFile(passable + "/real.txt"));
     const QString path = machine.home + "/data.txt";
     QVERIFY(symlinkAs(passable + "/real.txt", path, kVictim));
-    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "read", path}));
+    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "read", path}));
     QCOMPARE(outcome.output.trimmed(), QStringLiteral("read: %1 bytes").arg(qstrlen(kRecord)));
 }
 
@@ -379,7 +379,7 @@ void TrustTest::aFileSwappedInAfterTheOpenIsNotTheOneJudged()
     const QString asan = qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0";
     QStringList command{"env", "ASAN_OPTIONS=" + asan, strace, "-qq", "-o", trace, "-P", path};
     command += {"-e", "trace=read", "-e", "inject=read:delay_enter=1500000:when=1"};
-    command += asUser(kVictim, {STORE_HELPER, "trust", path});
+    command += asUser(kVictim, {storeHelper(), "trust", path});
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(command.takeFirst(), command);
@@ -432,7 +432,7 @@ void TrustTest::aPrivateGroupIsTheUsersAlone()
     QVERIFY(writeBytes(group, readBytes("/etc/group").value_or(QByteArray()) +
                                   "korrivel-victim:x:65533:\n"));
     const Outcome outcome =
-        run(withAccounts(passwd, group, asUser(kVictim, {STORE_HELPER, "trust", path})));
+        run(withAccounts(passwd, group, asUser(kVictim, {storeHelper(), "trust", path})));
     if (trusted)
         QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
     else
@@ -466,7 +466,7 @@ void TrustTest::savingFollowsNoOtherUsersLink()
     const QString link = cwd.filePath(folder) + "/data.txt";
     QVERIFY(symlinkAs(machine.bashrc, link, linkOwner));
 
-    const Outcome outcome = run(asUser(kVictim, {STORE_HELPER, "replace", link, "settings"}));
+    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", link, "settings"}));
     if (followed) {
         QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
         QCOMPARE(readBytes(machine.bashrc), QByteArray("settings"));
@@ -498,7 +498,7 @@ void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten()
     // A second name of the victim's ~/.bashrc in a sticky folder (fs.protected_hardlinks=0).
     const QString path = machine.tmp + "/data.txt";
     QVERIFY(hardLink(machine.bashrc, path));
-    const QStringList save{STORE_HELPER, "replace", path, "settings"};
+    const QStringList save{storeHelper(), "replace", path, "settings"};
     const Outcome outcome = run(user == 0 ? save : asUser(user, save));
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("settings"));
