@@ -36,7 +36,7 @@ inline QString storeHelper()
 {
     static const QString copy = [] {
         static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korrivel-helper-XXXXXX"));
-        const QString path = dir.filePath(QStringLiteral("store_helper"));
+        QString path = dir.filePath(QStringLiteral("store_helper"));
         if (!dir.isValid() || ::chmod(QFile::encodeName(dir.path()).constData(), 0755) != 0 ||
             !QFile::copy(QStringLiteral(STORE_HELPER), path) ||
             ::chmod(QFile::encodeName(path).constData(), 0755) != 0)
