@@ -4,6 +4,7 @@
 #include "platform/file_saving.h"
 
 #include "platform/error_text.h"
+#include "platform/file_handles.h"
 #include "platform/file_reading.h"
 #include "platform/trust.h"
 
@@ -25,38 +26,10 @@ namespace {
 
 // How this program names its temporary files: target name, this, then mkstemp's six characters.
 constexpr char kTemporaryInfix[] = ".korrivel-tmp-";
-constexpr int kMaxLinkHops = 40; // as the kernel's own limit
-
 QByteArray encodedPath(const QString &path)
 {
     return QFile::encodeName(path);
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, so that a failing close (a full network share reports late) is seen.
-    int close()
-    {
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
 
 // A write past a file-size limit fails with EFBIG instead of killing the process with SIGXFSZ.
 class IgnoreFileSizeSignal
@@ -96,23 +69,10 @@ int writeAll(int fd, const QByteArray &bytes, off_t offset)
     return 0;
 }
 
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray nameOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 // Who besides the user and root may write the folder that holds path; empty when no one.
 QString othersMayWriteFolderOf(const QByteArray &path, uid_t *owner = nullptr)
 {
-    FileDescriptor folder(openFolder(AT_FDCWD, folderOf(path)));
+    Descriptor folder(openFolder(AT_FDCWD, folderOf(path)));
     struct stat info = {};
     if (!folder.valid() || ::fstat(folder.get(), &info) != 0)
         return describeError(errno);
@@ -219,7 +179,7 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
             made = -1;
         }
     }
-    FileDescriptor fd(made);
+    Descriptor fd(made);
     if (!fd.valid()) {
         *reason = describeError(EAGAIN);
         return Attempt::Failed;
@@ -259,7 +219,7 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
     }
 
     // The rename itself is durable only once the folder is synced; failing that is no error.
-    FileDescriptor folder(
+    Descriptor folder(
         ::open(folderOf(target.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())
         ::fsync(folder.get());
@@ -269,7 +229,7 @@ Attempt replaceByRename(const Target &target, const QByteArray &bytes, QString *
 Status replaceInPlace(const Target &target, const QByteArray &bytes)
 {
     // Opened as it was looked at: a link or another file put in its place meanwhile is refused.
-    FileDescriptor fd(
+    Descriptor fd(
         ::open(target.path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     const QString swapped = QStringLiteral("保存の途中で、ほかのファイルに置き換えられました");
     if (!fd.valid())
@@ -348,7 +308,7 @@ void removeSaveLeftovers(const QString &path)
             continue;
         const QByteArray full = folder + '/' + name.toByteArray();
         // One that a save still writes is locked by it: left alone.
-        FileDescriptor leftover(
+        Descriptor leftover(
             ::open(full.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
         struct stat info = {};
         if (leftover.valid() && ::fstat(leftover.get(), &info) == 0 && S_ISREG(info.st_mode) &&

@@ -5,6 +5,7 @@
 
 #include "platform/account.h"
 #include "platform/error_text.h"
+#include "platform/file_handles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,29 +23,6 @@
 
 namespace korrivel::platform {
 namespace {
-
-constexpr int kMaxLinkHops = 40; // as the kernel's own limit
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 QString modeText(mode_t mode)
 {
@@ -128,19 +106,6 @@ QString aclWriters(int fd)
 bool mineOrRoot(uid_t uid)
 {
     return uid == ::geteuid() || uid == 0;
-}
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-QByteArray nameOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 // Why a file, judged by its descriptor, may not choose a program; empty when it may.
