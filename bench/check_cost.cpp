@@ -33,7 +33,7 @@ namespace {
 
 std::unique_ptr<Form1> startWatching(const QString &file)
 {
-    auto form = std::make_unique<Form1>();
+    auto form = std::make_unique<Form1>(korrivel::bench::programServices());
     Settings.CheckFile = file;
     Settings.IntervalMinutes = 1;
     form->StartMonitoring();

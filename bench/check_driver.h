@@ -12,6 +12,14 @@
 
 namespace korrivel::bench {
 
+// The services the program itself runs with.
+inline Form1::Services programServices()
+{
+    return {platform::systemClock(), platform::makeThreadedLengthSource(),
+            platform::makeDesktopNotifier(QString()), platform::processLauncher(),
+            widgets::desktopWindowSystem()};
+}
+
 // Runs the event loop until the length the window asked for has come back.
 inline void waitForTheAnswer(const Form1 &form)
 {

@@ -133,7 +133,7 @@ int main(int argc, char *argv[])
     if (!watched.open(QIODevice::ReadWrite) || !watched.resize(1))
         return 1;
 
-    Form1 form;
+    Form1 form(korrivel::bench::programServices());
     form.show();
     Settings.CheckFile = watched.fileName();
     Settings.IntervalMinutes = 1;

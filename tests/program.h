@@ -171,9 +171,9 @@ public:
     {
         auto recorder = std::make_unique<RecordingNotifier>();
         notices = recorder.get();
-        form = std::make_unique<Form1>(
+        form = std::make_unique<Form1>(Form1::Services{
             clock, lengths ? std::move(lengths) : std::make_unique<ImmediateLengths>(),
-            std::move(recorder), launches, windows);
+            std::move(recorder), launches, windows});
     }
 
     QString dir() const { return cwd.path(); }

@@ -98,7 +98,10 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
         QVERIFY(QDir().mkdir("data.txt"));
     // An open of a FIFO that no one writes never returns: getting past start-up is the point.
     FakeClock clock;
-    Form1 form(clock);
+    RecordingLauncher launches;
+    RecordingWindowSystem windows;
+    Form1 form({clock, std::make_unique<ImmediateLengths>(), std::make_unique<RecordingNotifier>(),
+                launches, windows});
     form.show();
 
     QTRY_VERIFY(form.findChild<QMessageBox *>("loadFailure"));

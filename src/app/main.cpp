@@ -2,11 +2,17 @@
 // Copyright (c) 2026 The Korrivel developers
 
 #include "monitor/form1.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
+#include "platform/launcher.h"
+#include "platform/length_source.h"
+#include "platform/notifier.h"
 #include "widgets/application.h"
+#include "widgets/window_system.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QList>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +73,16 @@ void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext &contex
     g_heldMessages.append({type, context.category, text});
 }
 
+// The real services, once the application is set up: notices go under the desktop entry that
+// the set-up gave the windows.
+korrivel::Form1::Services makeServices()
+{
+    using namespace korrivel;
+    return {platform::systemClock(), platform::makeThreadedLengthSource(),
+            platform::makeDesktopNotifier(QGuiApplication::desktopFileName()),
+            platform::processLauncher(), widgets::desktopWindowSystem()};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,7 +102,7 @@ int main(int argc, char *argv[])
     g_heldMessages.clear();
 
     korrivel::widgets::bootstrapApplication();
-    korrivel::Form1 form;
+    korrivel::Form1 form(makeServices());
     form.show();
     return QApplication::exec();
 }

@@ -18,7 +18,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
@@ -30,16 +29,12 @@ constexpr int kTickMilliseconds = 1000;
 
 } // namespace
 
-Form1::Form1(platform::Clock &clock, std::unique_ptr<platform::LengthSource> lengths,
-             std::unique_ptr<platform::Notifier> notifier, platform::Launcher &launcher,
-             widgets::WindowSystem &windows)
-    : m_clock(clock),
-      m_lengths(lengths ? std::move(lengths) : platform::makeThreadedLengthSource()),
-      // Notices go under the desktop entry that the application's set-up gave the windows.
-      m_notifier(notifier ? std::move(notifier)
-                          : platform::makeDesktopNotifier(QGuiApplication::desktopFileName())),
-      m_launcher(launcher), m_windows(windows)
+Form1::Form1(Services services)
+    : m_clock(services.clock), m_lengths(std::move(services.lengths)),
+      m_notifier(std::move(services.notifier)), m_launcher(services.launcher),
+      m_windows(services.windows)
 {
+    Q_ASSERT(m_lengths && m_notifier);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korrivel for Win95"));
     setWindowIcon(look::appIcon());

@@ -52,14 +52,18 @@ class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    // lengths measures the watched file, by default on a thread of its own; notifier tells the
-    // desktop of an alert, by default through its notifications; the alert's 確認 starts the
-    // editor through launcher; windows says how the alert may come up.
-    explicit Form1(platform::Clock &clock = platform::systemClock(),
-                   std::unique_ptr<platform::LengthSource> lengths = nullptr,
-                   std::unique_ptr<platform::Notifier> notifier = nullptr,
-                   platform::Launcher &launcher = platform::processLauncher(),
-                   widgets::WindowSystem &windows = widgets::desktopWindowSystem());
+    // What the main window works through. main() builds the real ones; tests and tools pass
+    // stand-ins. None is optional.
+    struct Services
+    {
+        platform::Clock &clock;
+        std::unique_ptr<platform::LengthSource> lengths; // measures the watched file
+        std::unique_ptr<platform::Notifier> notifier;    // tells the desktop of an alert
+        platform::Launcher &launcher;                    // starts the editor at 確認
+        widgets::WindowSystem &windows;                  // how the alert may come up
+    };
+
+    explicit Form1(Services services);
 
     void SetCommandState(CommandState state);
     CommandState commandState() const { return m_state; }

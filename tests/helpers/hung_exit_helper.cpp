@@ -31,7 +31,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     using namespace korrivel;
-    Form1 form(platform::systemClock(), platform::makeThreadedLengthSource(neverReturns));
+    Form1 form({platform::systemClock(), platform::makeThreadedLengthSource(neverReturns),
+                platform::makeDesktopNotifier(QString()), platform::processLauncher(),
+                widgets::desktopWindowSystem()});
     Settings.CheckFile = QStringLiteral("/on/a/dead/share");
     Settings.IntervalMinutes = 1;
     form.show();

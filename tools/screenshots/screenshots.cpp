@@ -20,6 +20,13 @@ using namespace korrivel;
 
 namespace {
 
+// The program's own services on the sample clock.
+Form1::Services servicesAt(platform::Clock &clock)
+{
+    return {clock, platform::makeThreadedLengthSource(), platform::makeDesktopNotifier(QString()),
+            platform::processLauncher(), widgets::desktopWindowSystem()};
+}
+
 class SampleClock final : public platform::Clock
 {
 public:
@@ -68,7 +75,7 @@ int main(int argc, char *argv[])
         return 1;
 
     SampleClock clock;
-    Form1 form(clock);
+    Form1 form(servicesAt(clock));
     Settings.CheckFile = watched.fileName();
     form.findChild<QAction *>(QStringLiteral("M5"))->trigger();
     for (int i = 0; i < 42; ++i)
@@ -85,7 +92,7 @@ int main(int argc, char *argv[])
         ok = false;
 
     // The settings window, as 設定 opens it in a fresh run.
-    Form1 fresh(clock);
+    Form1 fresh(servicesAt(clock));
     fresh.findChild<QAction *>(QStringLiteral("M4"))->trigger();
     if (auto *settings = fresh.findChild<QWidget *>(QStringLiteral("Form3")))
         ok = save(settings, out + QStringLiteral("/form3.png")) && ok;
