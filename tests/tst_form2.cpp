@@ -602,11 +602,11 @@ void Form2Test::anotherUsersEditorIsNeverStarted()
     // A save lifts nothing by itself, and leave is given only once data.txt is the user's (a
     // save by root keeps the owner; another user's save replaces it with a file of their own).
     QVERIFY(SaveSettings(Settings));
-    QVERIFY(!untrustedEditorReason().isEmpty());
+    QVERIFY(untrustedEditorReason());
     QVERIFY(!allowEditorChoice().ok());
     QCOMPARE(::chown("data.txt", ::geteuid(), ::getegid()), 0);
     QVERIFY(allowEditorChoice().ok());
-    QCOMPARE(untrustedEditorReason(), QString());
+    QCOMPARE(untrustedEditorReason(), std::nullopt);
     alert->findChild<QPushButton *>("Command1")->click();
     QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
 }

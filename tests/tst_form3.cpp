@@ -504,7 +504,7 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
     QVERIFY(writeBytes("data.txt", stored()));
     QCOMPARE(::chmod("data.txt", 0666), 0);
     program.start();
-    QVERIFY(!untrustedEditorReason().isEmpty());
+    QVERIFY(untrustedEditorReason());
     if (fixedFirst)
         QCOMPARE(::chmod("data.txt", 0644), 0);
 
@@ -514,7 +514,7 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
     const QString blanks(300, u' ');
     child<QLineEdit>(window, "Text3")->setText("sh" + blanks + "-c \"echo pwned\"" + blanks + "-x");
     child<QPushButton>(window, "Command1")->click();
-    QVERIFY(!untrustedEditorReason().isEmpty()); // saving alone lifts nothing
+    QVERIFY(untrustedEditorReason()); // saving alone lifts nothing
     auto *ask = child<QMessageBox>(program.form.get(), "allowEditor");
     QCOMPARE(ask->textFormat(), Qt::PlainText);
     const QStringList lines = ask->text().remove(QChar(0x200B)).split(u'\n');
@@ -535,7 +535,7 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
     }
     QVERIFY(answer);
     answer->click();
-    QCOMPARE(untrustedEditorReason().isEmpty(), allowed);
+    QCOMPARE(!untrustedEditorReason(), allowed);
     if (yes && !allowed)
         QVERIFY(program.form->findChild<QMessageBox *>("allowEditorRefused"));
 }

@@ -131,14 +131,14 @@ void Form2::closeEvent(QCloseEvent *event)
 
 void Form2::Command1_Click()
 {
-    if (const QString untrusted = untrustedEditorReason(); !untrusted.isEmpty()) {
+    if (const std::optional<QString> untrusted = untrustedEditorReason()) {
         widgets::showWarning(
             this, "launchFailure", QStringLiteral("エディタの起動"),
             QStringLiteral("エディタを起動しません: %1。\n\nほかのユーザーが選んだかもしれない"
                            "プログラムは実行しません。設定ウィンドウのＯＫで保存したあと、"
                            "表示されるプログラムと引数を確かめて許可すると起動できます。"
                            "\n\nコマンド: %2")
-                .arg(untrusted, Settings.EditorCommand));
+                .arg(*untrusted, Settings.EditorCommand));
         return;
     }
     platform::LaunchPlan plan;

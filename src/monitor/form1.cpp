@@ -133,7 +133,7 @@ void Form1::Load()
         // Said once the window stands, so that the message has a window to sit over.
         QMetaObject::invokeMethod(
             this,
-            [this, reason = loaded.reason(), readAnyway = !untrustedEditorReason().isEmpty()] {
+            [this, reason = loaded.reason(), readAnyway = untrustedEditorReason().has_value()] {
                 widgets::showWarning(
                     this, "loadFailure", QStringLiteral("設定の読み込み"),
                     readAnyway ? reason : reason + QStringLiteral("\n\n設定は空のまま始めます。"));

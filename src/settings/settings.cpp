@@ -130,8 +130,10 @@ Status checkUnchangedSinceRead()
 
 } // namespace
 
-QString untrustedEditorReason()
+std::optional<QString> untrustedEditorReason()
 {
+    if (fileState().untrustedReason.isEmpty())
+        return std::nullopt;
     return fileState().untrustedReason;
 }
 

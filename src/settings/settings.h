@@ -75,10 +75,10 @@ inline constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
 // overwritten by this run.
 Status LoadSettings();
 
-// Why the editor of Settings must not be started, or empty: data.txt at start-up was not the
-// user's own (another user's file, or one others may write or swap). LoadSettings() fails
+// Why the editor of Settings must not be started, if it must not: data.txt at start-up was not
+// the user's own (another user's file, or one others may write or swap). LoadSettings() fails
 // with this reason too. A save does not lift it: only allowEditorChoice() does.
-QString untrustedEditorReason();
+std::optional<QString> untrustedEditorReason();
 
 // Lifts untrustedEditorReason(), once the user has seen the program and its arguments and
 // agreed, and only when data.txt as it now stands may choose programs; otherwise fails, and

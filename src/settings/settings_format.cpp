@@ -211,8 +211,8 @@ RawRecord readRaw(QByteArrayView bytes, bool doubledQuotes)
 
 // Why text cannot be saved when its U+FFFD are what reading made of bytes that code page 932
 // does not define (one byte each, in order): which bytes and at which characters of the box,
-// runs of them together. Empty when text holds no U+FFFD, or holds others than those.
-QString undefinedBytesReason(QStringView text, QByteArrayView undefined)
+// runs of them together. None when text holds no U+FFFD, or holds others than those.
+std::optional<QString> undefinedBytesReason(QStringView text, QByteArrayView undefined)
 {
     QList<qsizetype> positions; // 1-based, in characters as the box counts them
     qsizetype position = 0;
@@ -224,7 +224,7 @@ QString undefinedBytesReason(QStringView text, QByteArrayView undefined)
             positions.append(position);
     }
     if (positions.isEmpty() || positions.size() != undefined.size())
-        return QString();
+        return std::nullopt;
 
     QStringList runs;
     for (qsizetype start = 0; start < positions.size();) {
@@ -311,9 +311,9 @@ Status formatSettings(const StoredSettings &record, QByteArray *out, SettingsFie
         if (field.path && text.contains(QChar(u'\0')))
             return refuse(field.field, QStringLiteral("NUL 文字（コード 0）は使えません。"));
         // The U+FFFD that reading made are the file's bytes, not the user's text: name those.
-        if (QString reason = undefinedBytesReason(text, record.undefinedBytes.value(field.field));
-            !reason.isEmpty())
-            return refuse(field.field, std::move(reason));
+        if (std::optional<QString> reason =
+                undefinedBytesReason(text, record.undefinedBytes.value(field.field)))
+            return refuse(field.field, *std::move(reason));
         text.replace(u'"', QStringLiteral("\"\""));
         if (Status status = platform::encodeCp932(text, &encoded[i]); !status)
             return refuse(field.field, status.reason());

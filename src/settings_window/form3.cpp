@@ -37,7 +37,7 @@ void askToAllowTheEditor(QWidget *owner)
         QStringLiteral("起動時の data.txt はこのユーザーのものとして信頼できませんでした（%1）。"
                        "\n\n確認ボタンで、次のプログラムを次の引数で実行します。\n\n%2\n\n"
                        "このとおりに実行してよいですか？")
-            .arg(untrustedEditorReason(), platform::describePlan(plan)),
+            .arg(untrustedEditorReason().value_or(QString()), platform::describePlan(plan)),
         [owner, command] {
             if (Settings.EditorCommand != command)
                 return; // changed since it was shown
@@ -224,7 +224,7 @@ void Form3::Command1_Click()
         if (row.field == SettingsField::Editor)
             ComposeEditorCommand();
     }
-    if (!untrustedEditorReason().isEmpty())
+    if (untrustedEditorReason())
         askToAllowTheEditor(parentWidget());
     close();
 }
