@@ -9,12 +9,6 @@
 #include <QGuiApplication>
 
 namespace korrivel::widgets {
-namespace {
-
-// The menu entry the program's windows and notices are known by, as packaging installs it.
-constexpr char kDesktopEntry[] = "org.korrivel.korrivel";
-
-} // namespace
 
 void bootstrapApplication()
 {
@@ -22,7 +16,8 @@ void bootstrapApplication()
     look::registerPalettes();
     installAccessibility();
     // The Wayland app id and the X11 hints that shells match to the menu entry's name and icon.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntry));
+    // KORRIVEL_APP_ID is the menu entry's name, as packaging installs it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORRIVEL_APP_ID));
 }
 
 } // namespace korrivel::widgets
