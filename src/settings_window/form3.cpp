@@ -213,17 +213,16 @@ void Form3::Command1_Click()
         return;
     }
 
-    // Taken in this order: the interval, the watched file, the editor, the command built from
-    // them, then the three texts (the rows keep the texts in that order).
+    // Taken in this order, whatever order the rows are laid out in: the interval, the watched
+    // file and the editor, the command built from them, then the three texts.
     m_intervalLabel->setText(Text2->text());
     Settings.IntervalMinutes = *interval;
-    for (const FieldRow &row : fieldRows()) {
-        if (!row.text)
-            continue;
-        Settings.*row.text = edited.*row.text;
-        if (row.field == SettingsField::Editor)
-            ComposeEditorCommand();
-    }
+    Settings.CheckFile = edited.CheckFile;
+    Settings.Editor = edited.Editor;
+    ComposeEditorCommand();
+    Settings.DisplayText1 = edited.DisplayText1;
+    Settings.DisplayText2 = edited.DisplayText2;
+    Settings.DisplayText3 = edited.DisplayText3;
     if (untrustedEditorReason())
         askToAllowTheEditor(parentWidget());
     close();
