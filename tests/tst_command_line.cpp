@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// The program binary as a terminal user meets it: without a display, --help and --version.
+// The program binary as a terminal user meets it: without a display, --help and --version, and
+// options it does not know.
 #include "test_support.h"
 
 #include <QProcess>
@@ -20,19 +21,26 @@ struct Run
     QString err;
 };
 
-// Runs the program with no display of any kind in its environment, DISPLAY set to display
-// when it is not empty.
-Run runProgram(const QStringList &arguments, const QString &display = QString())
+// The program's environment: no display of any kind, DISPLAY set to display when it is not
+// empty.
+QProcessEnvironment environmentWith(const QString &display)
 {
     QProcessEnvironment environment;
     environment.insert("PATH", qEnvironmentVariable("PATH"));
     environment.insert("HOME", QDir::tempPath());
     environment.insert("LANG", "C.UTF-8");
+    environment.insert("XDG_RUNTIME_DIR", qEnvironmentVariable("XDG_RUNTIME_DIR"));
     if (!display.isEmpty())
         environment.insert("DISPLAY", display);
+    return environment;
+}
+
+Run runProgram(const QStringList &arguments, const QString &display = QString(),
+               const QString &folder = QDir::tempPath())
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QDir::tempPath());
+    process.setProcessEnvironment(environmentWith(display));
+    process.setWorkingDirectory(folder);
     process.start(QStringLiteral(KORRIVEL_BINARY), arguments);
     Run run;
     if (!process.waitForFinished(30000))
@@ -53,6 +61,9 @@ private slots:
     void noDisplayIsOneLineAndStatusOne_data();
     void noDisplayIsOneLineAndStatusOne();
     void helpAndVersionNeedNoDisplay();
+    void unknownOptionEndsTheRunNamingIt_data();
+    void unknownOptionEndsTheRunNamingIt();
+    void qtsOwnOptionsStillStartTheProgram();
 };
 
 void CommandLineTest::noDisplayIsOneLineAndStatusOne_data()
@@ -86,6 +97,54 @@ void CommandLineTest::helpAndVersionNeedNoDisplay()
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.out.contains(QStringLiteral("--version")), qPrintable(help.out));
     QVERIFY2(help.out.contains(QStringLiteral("data.txt")), qPrintable(help.out));
+}
+
+void CommandLineTest::unknownOptionEndsTheRunNamingIt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a mistyped --config-folder")
+        << QStringList{"--confg-folder"} << "'--confg-folder'";
+    QTest::newRow("with a value") << QStringList{"--config-folder", "--interval=3"}
+                                  << "'--interval'";
+    QTest::newRow("after Qt's own options, which are not named")
+        << QStringList{"-platform", "offscreen", "-reverse", "-style", "fusion", "-x"} << "'-x'";
+}
+
+void CommandLineTest::unknownOptionEndsTheRunNamingIt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    TempCwd cwd; // the run must not go on to read or make a data.txt here
+    const Run run = runProgram(QStringList{"-platform", "offscreen"} + arguments, QString(),
+                               QDir::currentPath());
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 2);
+    const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(run.err));
+    QVERIFY2(lines.last().contains(named) && lines.last().contains("--help"), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("reverse") && !run.err.contains("fusion"), qPrintable(run.err));
+    QVERIFY(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// -reverse is Qt's: it is neither an unknown option nor -r -e -v… run together (-v would print
+// the version and end the run).
+void CommandLineTest::qtsOwnOptionsStillStartTheProgram()
+{
+    QProcess process;
+    process.setProcessEnvironment(environmentWith(QString()));
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(QStringLiteral(KORRIVEL_BINARY),
+                  {"-platform", "offscreen", "-reverse", "-qwindowtitle", "x"});
+    QVERIFY(process.waitForStarted());
+    // A refusal ends the run at once; the program, once started, runs until it is ended.
+    const bool ended = process.waitForFinished(1500);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QVERIFY2(!ended, qPrintable(QString::fromUtf8(process.readAllStandardError() +
+                                                  process.readAllStandardOutput())));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

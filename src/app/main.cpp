@@ -19,29 +19,61 @@
 
 namespace {
 
-// --help and --version work without a display, and --config-folder moves to the settings
-// folder before anything reads data.txt; every other argument is left to Qt.
-void readCommandLine(int argc, char *argv[])
+// The program's own options.
+struct Options
 {
-    const QCoreApplication core(argc, argv);
+    Options()
+    {
+        parser.setApplicationDescription(QStringLiteral(
+            "Watches one file's length and opens a \"Caution\" window when it changes.\n"
+            "Settings are read from data.txt in the current folder."));
+        parser.addOption(configFolder);
+        // Qt's options are single words after one dash (-reverse): never letters run together,
+        // or -reverse would be read as -v.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    }
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Watches one file's length and opens a \"Caution\" window when it changes.\n"
-                       "Settings are read from data.txt in the current folder."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption configFolder(
+    const QCommandLineOption configFolder{
         QStringLiteral("config-folder"),
         QStringLiteral("Keep data.txt in %1 (made when missing) instead of the current folder, "
                        "as the desktop menu entry does.")
-            .arg(korrivel::platform::configFolder()));
-    parser.addOption(configFolder);
-    (void)parser.parse(QCoreApplication::arguments()); // Qt's own options are not errors here
-    if (parser.isSet(version))
-        parser.showVersion();
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
-        parser.showHelp(0);
-    if (parser.isSet(configFolder)) {
+            .arg(korrivel::platform::configFolder())};
+};
+
+// --help and --version work without a display, so they are answered before it is opened.
+// Qt's own options are not known yet: nothing is an error here.
+void answerHelpAndVersion(int argc, char *argv[])
+{
+    const QCoreApplication core(argc, argv);
+    Options options;
+    (void)options.parser.parse(QCoreApplication::arguments());
+    if (options.parser.isSet(options.version))
+        options.parser.showVersion();
+    if (options.parser.isSet(options.help) || options.parser.isSet(QStringLiteral("help-all")))
+        options.parser.showHelp(0);
+}
+
+// Once the application has taken Qt's own options (-platform, -style and the rest) out of the
+// arguments, whatever option is left must be the program's: a mistyped --config-folder would
+// otherwise read and later overwrite a data.txt in the wrong folder. --config-folder moves to
+// the settings folder before anything reads data.txt.
+void takeOptions(const QStringList &arguments)
+{
+    Options options;
+    if (!options.parser.parse(arguments)) {
+        const QStringList unknown = options.parser.unknownOptionNames();
+        const QString named =
+            unknown.isEmpty()
+                ? options.parser.errorText()
+                : QStringLiteral("unknown option '%1%2'")
+                      .arg(unknown.first().size() == 1 ? u"-" : u"--", unknown.first());
+        std::fprintf(stderr, "korrivel: %s; see 'korrivel --help'\n", qPrintable(named));
+        std::exit(2);
+    }
+    if (options.parser.isSet(options.configFolder)) {
         if (const korrivel::Status entered = korrivel::platform::enterConfigFolder(); !entered) {
             std::fprintf(stderr, "korrivel: %s\n", qPrintable(entered.reason()));
             std::exit(1);
@@ -90,7 +122,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("korrivel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORRIVEL_VERSION));
     if (argc > 1) // with nothing to parse, no throwaway application before the real one
-        readCommandLine(argc, argv);
+        answerHelpAndVersion(argc, argv);
 
     g_previousHandler = qInstallMessageHandler(holdWhileOpeningTheDisplay);
     QApplication app(argc, argv);
@@ -100,6 +132,7 @@ int main(int argc, char *argv[])
         g_previousHandler(message.type, context, message.text);
     }
     g_heldMessages.clear();
+    takeOptions(QCoreApplication::arguments());
 
     korrivel::widgets::bootstrapApplication();
     korrivel::Form1 form(makeServices());
