@@ -62,6 +62,42 @@ QStringList tracedReplace(const QStringList &options, const QString &path, const
            QStringList{storeHelper(), QStringLiteral("replace"), path, QString::fromLatin1(text)};
 }
 
+// strace options that trace the calls on path: on the file itself, and on its folder, by whose
+// descriptor the save opens the file.
+QStringList onPath(const QString &path)
+{
+    return {"-P", path, "-P", QFileInfo(path).absolutePath()};
+}
+
+// Which call of close on path (as onPath() traces them), counting from 1, closes the descriptor
+// that a save opened to write the file in place; 0 when none does.
+int closeOfTheWriteInPlace(const QString &path, const char *text)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("trace"));
+    const QString name = QFileInfo(path).fileName();
+    if (run(tracedReplace(QStringList{"-y", "-e", "trace=openat,close", "-o", log} + onPath(path),
+                          path, text))
+            .exitCode < 0)
+        return 0;
+    int closes = 0;
+    QString written; // "close(5</folder/name>)" once the write in place has opened it
+    const QList<QByteArray> lines = readBytes(log).value_or(QByteArray()).split('\n');
+    for (const QByteArray &line : lines) {
+        const QString traced = QString::fromLocal8Bit(line);
+        if (traced.startsWith(QStringLiteral("openat(")) &&
+            traced.contains(QStringLiteral("\"%1\", O_RDWR").arg(name))) {
+            const qsizetype result = traced.lastIndexOf(QStringLiteral(" = "));
+            written = QStringLiteral("close(") + traced.mid(result + 3).trimmed() + u')';
+        } else if (traced.startsWith(QStringLiteral("close("))) {
+            ++closes;
+            if (!written.isEmpty() && traced.startsWith(written))
+                return closes;
+        }
+    }
+    return 0;
+}
+
 // Which call of syscall, counting from 1, is the first whose traced line holds marker, in a
 // run of store_helper replace; 0 when none is.
 int callNumber(const QString &syscall, const QString &marker, const QString &path, const char *text)
@@ -90,7 +126,7 @@ QStringList stopJustBefore(const QString &marker, const QString &path, const cha
 {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("trace"));
-    if (run(tracedReplace({"-P", path, "-o", log}, path, text)).exitCode < 0)
+    if (run(tracedReplace(QStringList{"-o", log} + onPath(path), path, text)).exitCode < 0)
         return {};
     QHash<QString, int> calls;
     QString previous;
@@ -499,8 +535,8 @@ void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
         QSKIP("no strace, or the save never opened the file to write in place");
     QVERIFY(writeBytes(path, "old")); // the counting run saved
     HeldSave save;
-    QVERIFY(
-        save.start(tracedReplace(QStringList{"-o", save.trace(), "-P", path} + stop, path, "new")));
+    QVERIFY(save.start(
+        tracedReplace(QStringList{"-o", save.trace()} + onPath(path) + stop, path, "new")));
     QTRY_VERIFY_WITH_TIMEOUT(save.held(), 30000);
     QVERIFY(
         !QString::fromLocal8Bit(readBytes(save.trace()).value_or(QByteArray())).contains(opening));
@@ -547,11 +583,20 @@ void FileSavingTest::doubleFaultsInPlaceSayWhatIsTrue()
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    // Only the calls on the file itself: its one close, or every write to it.
-    const Outcome outcome = run(tracedReplace(
-        {"-o", "/dev/null", "-P", path, "-e", "trace=" + fault, "-e",
-         QStringLiteral("inject=%1:error=EIO").arg(fault) + (fault == "close" ? ":when=1" : "")},
-        path, "new"));
+    // Only the calls on the file: the close of what was written in place, or every write to it.
+    QString when;
+    if (fault == "close") {
+        const int close = closeOfTheWriteInPlace(path, "new");
+        if (close == 0)
+            QSKIP("no strace, or the save never wrote in place");
+        QVERIFY(writeBytes(path, "old")); // the counting run saved
+        when = QStringLiteral(":when=%1").arg(close);
+    }
+    const Outcome outcome =
+        run(tracedReplace(QStringList{"-o", "/dev/null", "-e", "trace=" + fault, "-e",
+                                      QStringLiteral("inject=%1:error=EIO%2").arg(fault, when)} +
+                              onPath(path),
+                          path, "new"));
     if (outcome.exitCode < 0)
         QSKIP("no strace");
     QCOMPARE(outcome.exitCode, 1);

@@ -4,7 +4,7 @@
 // Folders shared with other users: which data.txt may choose a program to run, and which links
 // a save follows. Real files and real users: the other users are run through setpriv, so most
 // cases need root.
-#include "platform/trust.h"
+#include "platform/file_reading.h"
 #include "shared_machine.h"
 #include "test_support.h"
 
@@ -59,6 +59,17 @@ bool grantWriteByAcl(const QString &path, uid_t user)
                        size_t(value.size()), 0) == 0;
 }
 
+// Whether the file that path leads to may choose a program; a missing one chooses nothing.
+Status mayChooseProgramsToRun(const QString &path)
+{
+    const platform::SettingsFileRead read = platform::readSettingsFile(path, 0);
+    if (read.contents.outcome == platform::FileContents::Outcome::LinkRefused)
+        return Status::failure(read.contents.reason);
+    if (read.untrusted)
+        return Status::failure(*read.untrusted);
+    return Status::success();
+}
+
 bool hardLink(const QString &from, const QString &to)
 {
     return ::link(encoded(from).constData(), encoded(to).constData()) == 0;
@@ -110,8 +121,10 @@ void TrustTest::whoseFileMayChooseAProgram_data()
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<QString>("refusal"); // empty: trusted
     QTest::newRow("the user's own, 0644") << false << 0644 << -1 << 0700 << "";
+    // Root's own files are every root-owned file an attacker could rename in.
     QTest::newRow("the user's own in a sticky folder all may write")
-        << false << 0644 << -1 << 01777 << "";
+        << false << 0644 << -1 << 01777
+        << (::geteuid() == 0 ? "すべてのユーザー（モード 1777）も書き込めます" : "");
     QTest::newRow("another user's")
         << true << 0644 << -1 << 0700 << "持ち主がほかのユーザー（nobody）";
     QTest::newRow("others may write it")
@@ -147,7 +160,7 @@ void TrustTest::whoseFileMayChooseAProgram()
     QVERIFY(chmodTo(path, mode_t(mode)));
     QVERIFY(chmodTo(folder, mode_t(folderMode)));
 
-    const Status trusted = platform::mayChooseProgramsToRun(path);
+    const Status trusted = mayChooseProgramsToRun(path);
     QVERIFY(chmodTo(folder, 0700));
     if (refusal.isEmpty()) {
         QVERIFY2(trusted.ok(), qPrintable(trusted.reason()));
@@ -155,7 +168,7 @@ void TrustTest::whoseFileMayChooseAProgram()
         QVERIFY(!trusted.ok());
         QVERIFY2(trusted.reason().contains(refusal), qPrintable(trusted.reason()));
     }
-    QVERIFY(platform::mayChooseProgramsToRun(cwd.filePath("missing.txt")).ok());
+    QVERIFY(mayChooseProgramsToRun(cwd.filePath("missing.txt")).ok());
 }
 
 void TrustTest::anotherUsersFileForAnUnprivilegedUser()
@@ -259,8 +272,9 @@ void TrustTest::theFileReadIsTheFileJudged_data()
                                                             << "ok";
     QTest::newRow("the user's own file in a group project folder") << "project"
                                                                    << "ok";
-    QTest::newRow("another user's folder: their link to a root file") << "other's folder"
-                                                                      << "のあるフォルダー";
+    QTest::newRow("another user's folder: their link to a root file")
+        << "other's folder"
+        << "の持ち主がほかのユーザー（nobody）です";
     QTest::newRow("the user's folder, writable by another through its ACL: their link")
         << "folder acl"
         << "たどりません";
@@ -268,7 +282,7 @@ void TrustTest::theFileReadIsTheFileJudged_data()
                                                                          << "たどりません";
     QTest::newRow("the user's link to another user's link in their folder")
         << "chain"
-        << "ほかのユーザー（nobody）のシンボリックリンクです";
+        << "の持ち主がほかのユーザー（nobody）です";
     QTest::newRow("a group project folder: another member's link") << "project link"
                                                                    << "たどりません";
     QTest::newRow("the ACL of data.txt lets another user write it") << "file acl"

@@ -50,15 +50,15 @@ Status LoadSettings()
     StoredSettings &stored = Settings;
     stored = defaultSettings();
 
-    // Read once, and judged by the descriptor that was read.
+    // Read once, and judged by the walk to it and the descriptor that was read.
     const platform::SettingsFileRead read =
         platform::readSettingsFile(settingsPath(), kMaxSettingsFileBytes);
     const platform::FileContents &contents = read.contents;
-    if (!read.linkRefused.isEmpty())
-        return Status::failure(read.linkRefused);
     switch (contents.outcome) {
     case platform::FileContents::Outcome::Missing:
         return Status::success();
+    case platform::FileContents::Outcome::LinkRefused:
+        return Status::failure(contents.reason);
     case platform::FileContents::Outcome::Unreadable:
         fileState().unreadableReason = contents.reason;
         break;
@@ -73,8 +73,8 @@ Status LoadSettings()
             break;
         }
         stored = parsed;
-        if (!read.untrusted.isEmpty()) {
-            fileState().untrustedReason = read.untrusted;
+        if (read.untrusted) {
+            fileState().untrustedReason = *read.untrusted;
             return Status::failure(
                 QStringLiteral("%1。\nこの設定のエディタは起動しません。設定ウィンドウのＯＫで"
                                "保存したあと、表示されるプログラムと引数を確かめて許可したときに"
@@ -143,9 +143,13 @@ Status allowEditorChoice()
         return Status::success();
     // The file as it stands now: a save into another user's folder, or one others may write,
     // leaves data.txt as little the user's as it was.
-    if (Status trusted = platform::mayChooseProgramsToRun(settingsPath()); !trusted) {
-        fileState().untrustedReason = trusted.reason();
-        return trusted;
+    const platform::SettingsFileRead read = platform::readSettingsFile(settingsPath(), 0);
+    std::optional<QString> against = read.untrusted;
+    if (read.contents.outcome == platform::FileContents::Outcome::LinkRefused)
+        against = read.contents.reason;
+    if (against) {
+        fileState().untrustedReason = *against;
+        return Status::failure(*against);
     }
     fileState().untrustedReason.clear();
     return Status::success();
