@@ -137,17 +137,49 @@ std::optional<QString> untrustedEditorReason()
     return fileState().untrustedReason;
 }
 
+namespace {
+
+// Why data.txt as it now stands may not choose the editor of Settings: judged by the same walk
+// and read as at start-up, it must be read, have no reason against it, be the very file this
+// run last wrote or read, and hold the record in force.
+std::optional<QString> reasonAgainstEditorChoice()
+{
+    const platform::SettingsFileRead read =
+        platform::readSettingsFile(settingsPath(), kMaxSettingsFileBytes);
+    switch (read.contents.outcome) {
+    case platform::FileContents::Outcome::Missing:
+        return QStringLiteral("%1 がありません").arg(settingsPath());
+    case platform::FileContents::Outcome::Unreadable:
+    case platform::FileContents::Outcome::LinkRefused:
+        return read.contents.reason;
+    case platform::FileContents::Outcome::Read:
+        break;
+    }
+    if (read.untrusted)
+        return read.untrusted;
+    const StoredSettings &inForce = Settings;
+    if (read.contents.stamp != fileState().known || read.contents.truncated ||
+        !(parseSettings(read.contents.bytes) == inForce))
+        return QStringLiteral("%1 は、表示した設定を保存した後で、ほかのプログラムによって"
+                              "変更されました")
+            .arg(settingsPath());
+    return std::nullopt;
+}
+
+} // namespace
+
+bool editorChoiceMayBeAllowed()
+{
+    return !fileState().untrustedReason.isEmpty() && !reasonAgainstEditorChoice();
+}
+
 Status allowEditorChoice()
 {
     if (fileState().untrustedReason.isEmpty())
         return Status::success();
     // The file as it stands now: a save into another user's folder, or one others may write,
     // leaves data.txt as little the user's as it was.
-    const platform::SettingsFileRead read = platform::readSettingsFile(settingsPath(), 0);
-    std::optional<QString> against = read.untrusted;
-    if (read.contents.outcome == platform::FileContents::Outcome::LinkRefused)
-        against = read.contents.reason;
-    if (against) {
+    if (std::optional<QString> against = reasonAgainstEditorChoice()) {
         fileState().untrustedReason = *against;
         return Status::failure(*against);
     }
