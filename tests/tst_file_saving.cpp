@@ -207,6 +207,8 @@ private slots:
     void neverReplacesWhatIsNotARegularFile();
     void keepsModeOwnerAndHardLinks_data();
     void keepsModeOwnerAndHardLinks();
+    void aNewFileLetsNoOneElseWrite_data();
+    void aNewFileLetsNoOneElseWrite();
     void refusesAFileItsOwnerMayNotWrite();
     void fullDiskLeavesThePreviousFileWhole_data();
     void fullDiskLeavesThePreviousFileWhole();
@@ -318,6 +320,29 @@ void FileSavingTest::keepsModeOwnerAndHardLinks()
         QCOMPARE(after.st_nlink, nlink_t(2));
         QCOMPARE(readBytes(cwd.filePath("second-name")), QByteArray("new"));
     }
+}
+
+void FileSavingTest::aNewFileLetsNoOneElseWrite_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("umask 002, as in a group project") << 002 << 0644;
+    QTest::newRow("umask 000") << 000 << 0644;
+    QTest::newRow("umask 022") << 022 << 0644;
+    QTest::newRow("umask 077") << 077 << 0600;
+}
+
+void FileSavingTest::aNewFileLetsNoOneElseWrite()
+{
+    QFETCH(int, umask);
+    QFETCH(int, expected);
+    TempCwd cwd;
+    const mode_t previous = ::umask(mode_t(umask));
+    const Status status = platform::replaceFileContents("data.txt", "new");
+    ::umask(previous);
+    QVERIFY2(status.ok(), qPrintable(status.reason()));
+    QCOMPARE(int(modeOf(cwd.filePath("data.txt"))), expected);
+    QCOMPARE(readBytes(cwd.filePath("data.txt")), QByteArray("new"));
 }
 
 void FileSavingTest::refusesAFileItsOwnerMayNotWrite()

@@ -177,8 +177,10 @@ std::optional<Status> replaceByRename(const Target &target, const QByteArray &by
             return std::nullopt;
         }
     }
-    // Set-id and sticky bits are dropped; a new file gets what the umask allows.
-    const mode_t mode = target.exists() ? (target.info().st_mode & 0777) : (0666 & ~currentUmask());
+    // Set-id and sticky bits are dropped. A new file never lets group or others write,
+    // whatever the umask: data.txt that others may write chooses no editor, and a group
+    // project folder (umask 002) is to keep working with the program's own files.
+    const mode_t mode = target.exists() ? (target.info().st_mode & 0777) : (0644 & ~currentUmask());
     if (::fchmod(fd.get(), mode) != 0)
         return discard(failure(errno));
     if (Status written = writeAll(fd.get(), bytes, 0); !written)
