@@ -220,6 +220,8 @@ private slots:
     void failingToMakeTheTemporaryFileWritesNothing();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten_data();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten();
+    void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data();
+    void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord();
     void doubleFaultsInPlaceSayWhatIsTrue_data();
     void doubleFaultsInPlaceSayWhatIsTrue();
     void aLongFileIsNeverReadToBeWrittenInPlace();
@@ -581,6 +583,73 @@ void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     QCOMPARE(readBytes(precious), QByteArray("precious"));
     if (!link)
         QCOMPARE(readBytes(path), QByteArray("another file"));
+}
+
+void FileSavingTest::anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data()
+{
+    QTest::addColumn<QByteArray>("oldRecord");
+    QTest::addColumn<QByteArray>("newRecord");
+    const QByteArray longer = "\"w.log\",\"ed\",1,\"a\",\"b\",\"the third text, long\",\" \"\r\n";
+    const QByteArray shorter = "\"w.log\",\"ed\",1,\"a\",\"b\",\"short\",\" \"\r\n";
+    QTest::newRow("a shorter record over a longer one") << longer << shorter;
+    QTest::newRow("a longer record over a shorter one") << shorter << longer;
+}
+
+void FileSavingTest::anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord()
+{
+    QFETCH(QByteArray, oldRecord);
+    QFETCH(QByteArray, newRecord);
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, oldRecord));
+    // A second name makes the save write in place.
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(cwd.filePath("second-name")).constData()),
+             0);
+    // Every call on the file or its folder from the open that writes in place on, counted by
+    // a first run.
+    QTemporaryDir traceDir;
+    const QString log = traceDir.filePath("trace");
+    if (run(tracedReplace(QStringList{"-o", log} + onPath(path), path, newRecord.constData()))
+            .exitCode < 0)
+        QSKIP("no strace");
+    QList<QPair<QString, int>> calls;
+    QHash<QString, int> counted;
+    bool writing = false;
+    const QList<QByteArray> lines = readBytes(log).value_or(QByteArray()).split('\n');
+    for (const QByteArray &line : lines) {
+        const QString traced = QString::fromLocal8Bit(line);
+        const qsizetype open = traced.indexOf(u'(');
+        if (open <= 0 || traced.startsWith(QStringLiteral("---")))
+            continue;
+        const QString name = traced.left(open);
+        ++counted[name];
+        writing = writing || traced.contains(QStringLiteral("\"data.txt\", O_RDWR"));
+        if (writing)
+            calls.append({name, counted[name]});
+    }
+    QVERIFY2(calls.size() > 3, "the save never wrote in place");
+    QCOMPARE(readBytes(path), newRecord);
+
+    const StoredSettings expected = parseSettings(newRecord);
+    for (const auto &[name, when] : calls) {
+        QVERIFY(writeBytes(path, oldRecord));
+        const QString at = QStringLiteral("%1 #%2").arg(name).arg(when);
+        const Outcome killed = run(tracedReplace(
+            QStringList{"-o", "/dev/null", "-e",
+                        QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(name).arg(when)} +
+                onPath(path),
+            path, newRecord.constData()));
+        QVERIFY2(killed.exitCode != 0, qPrintable(at + ": not killed"));
+        const QByteArray now = readBytes(path).value_or(QByteArray());
+        if (now == oldRecord || now == newRecord)
+            continue;
+        // The new record padded to the old length, which reads back as the new record alone.
+        QVERIFY2(now.startsWith(newRecord) &&
+                     now.mid(newRecord.size()) == QByteArray(now.size() - newRecord.size(), ' '),
+                 qPrintable(at + ": torn: " + QString::fromLatin1(now)));
+        QVERIFY2(parseSettings(now) == expected, qPrintable(at));
+    }
 }
 
 void FileSavingTest::doubleFaultsInPlaceSayWhatIsTrue_data()

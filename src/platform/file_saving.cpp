@@ -201,6 +201,10 @@ std::optional<Status> replaceByRename(const Target &target, const QByteArray &by
     return Status::success();
 }
 
+// Writes the file in place so that a kill at any moment leaves it reading back as the old record
+// or the new one: a shorter record is first written padded with spaces to the old length (the
+// reader ignores what follows the seventh field), synced, and only then cut to its length; the
+// next save writes over the padding. A failed write puts the old bytes back.
 Status replaceInPlace(const Target &target, const QByteArray &bytes)
 {
     // Opened as it was looked at: a link or another file put in its place meanwhile is refused.
@@ -232,10 +236,14 @@ Status replaceInPlace(const Target &target, const QByteArray &bytes)
         return Status::failure(tooLong);
 
     // New bytes over the old ones first: restoring them then needs no room the file did not have.
-    Status written = writeAll(fd.get(), bytes, 0);
-    if (written && ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
-        written = failure(errno);
+    QByteArray padded = bytes;
+    if (padded.size() < old.size())
+        padded.append(old.size() - padded.size(), ' ');
+    Status written = writeAll(fd.get(), padded, 0);
     if (written && ::fsync(fd.get()) != 0)
+        written = failure(errno);
+    if (written && padded.size() != bytes.size() &&
+        (::ftruncate(fd.get(), off_t(bytes.size())) != 0 || ::fsync(fd.get()) != 0))
         written = failure(errno);
     if (!written) {
         const bool restored = writeAll(fd.get(), old, 0) &&
