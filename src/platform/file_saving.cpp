@@ -285,6 +285,14 @@ SavePlan planSave(const Target &target)
     // its own. A second name elsewhere would be cut off by a rename.
     const bool ownFolder = !otherWriters(target.folder(), target.walked.folderInfo);
     const QString name = QFile::decodeName(target.walked.name);
+    // In a sticky folder only the owners of a file and of the folder may rename over it.
+    if (becomesUsersOwn(target) && (target.walked.folderInfo.st_mode & S_ISVTX))
+        return {
+            false, false,
+            QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。そのフォルダーには"
+                           "スティッキービットがあり、ほかのユーザーのファイルは置き換えられない"
+                           "ため、保存しません。自分のフォルダーで保存してください")
+                .arg(name, userName(target.info().st_uid))};
     if (becomesUsersOwn(target))
         return {false, false,
                 QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。"

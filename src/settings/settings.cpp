@@ -74,12 +74,11 @@ Status LoadSettings()
         }
         stored = parsed;
         if (read.untrusted) {
+            // The reason ends with the way out that works for it: ＯＫ and はい are promised
+            // only where they can lift the refusal.
             fileState().untrustedReason = *read.untrusted;
-            return Status::failure(
-                QStringLiteral("%1。\nこの設定のエディタは起動しません。設定ウィンドウのＯＫで"
-                               "保存したあと、表示されるプログラムと引数を確かめて許可したときに"
-                               "だけ起動できます。")
-                    .arg(fileState().untrustedReason));
+            return Status::failure(QStringLiteral("この設定のエディタは起動しません: %1。")
+                                       .arg(fileState().untrustedReason));
         }
         return Status::success();
     }
