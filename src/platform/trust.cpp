@@ -78,18 +78,25 @@ bool groupListsAnother(gid_t gid, const QByteArray &name)
     return another;
 }
 
-// A POSIX access ACL's entry that lets someone but the owner and the owning group write: a
-// named user other than this one or a named group other than their private group, as the mask
-// allows.
+// What a POSIX access ACL says of who may write, besides the owner.
 struct AclWriter
 {
     bool user = false;
     QString name;
 };
-
-std::optional<AclWriter> aclWriter(int fd)
+struct AclWriters
 {
-    constexpr std::uint16_t kUser = 0x02, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
+    bool extended = false;    // it has a mask: the mode's group bits are the mask, not the group's
+    bool owningGroup = false; // the owning group may write, as its entry and the mask allow
+    // A named user other than this one or a named group other than their private group who
+    // may write, as the mask allows.
+    std::optional<AclWriter> named;
+};
+
+AclWriters aclWriters(int fd)
+{
+    constexpr std::uint16_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10,
+                            kWrite = 0x02;
     // A descriptor opened with O_PATH (as the walk opens every folder) is read by its name under
     // /proc, which names that very descriptor.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
@@ -108,8 +115,9 @@ std::optional<AclWriter> aclWriter(int fd)
             size = get(buffer.data(), buffer.size());
         }
     }
+    AclWriters writers;
     if (size < 4)
-        return std::nullopt; // none (ENODATA), or a file system without ACLs
+        return writers; // none (ENODATA), or a file system without ACLs
     struct Entry
     {
         std::uint16_t tag;
@@ -120,19 +128,32 @@ std::optional<AclWriter> aclWriter(int fd)
     std::memcpy(entries.data(), buffer.data() + 4, entries.size() * sizeof(Entry));
     std::uint16_t mask = 07;
     for (const Entry &entry : entries) {
-        if (entry.tag == kMask)
+        if (entry.tag == kMask) {
             mask = entry.permissions;
+            writers.extended = true;
+        }
     }
     const uid_t me = ::geteuid();
     for (const Entry &entry : entries) {
         if (!(entry.permissions & mask & kWrite))
             continue;
-        if (entry.tag == kUser && entry.id != me)
-            return AclWriter{true, userName(entry.id)};
-        if (entry.tag == kGroup && !isPrivateGroupOf(entry.id, me))
-            return AclWriter{false, groupName(entry.id)};
+        if (entry.tag == kGroupObject)
+            writers.owningGroup = true;
+        else if (writers.named)
+            continue;
+        else if (entry.tag == kUser && entry.id != me)
+            writers.named = AclWriter{true, userName(entry.id)};
+        else if (entry.tag == kGroup && !isPrivateGroupOf(entry.id, me))
+            writers.named = AclWriter{false, groupName(entry.id)};
     }
-    return std::nullopt;
+    return writers;
+}
+
+// Whether the owning group may write: by the mode, or, where an ACL has a mask (and the mode's
+// group bits show that mask), by the group's own entry.
+bool owningGroupWrites(const struct stat &info, const AclWriters &acl)
+{
+    return acl.extended ? acl.owningGroup : bool(info.st_mode & S_IWGRP);
 }
 
 QString aclWriterText(const AclWriter &writer)
@@ -183,11 +204,12 @@ std::optional<QString> otherWriters(int fd, const struct stat &info)
         return QStringLiteral("持ち主のほかのユーザー（%1）").arg(userName(info.st_uid));
     if (info.st_mode & S_IWOTH)
         return QStringLiteral("すべてのユーザー（モード %1）").arg(modeText(info.st_mode));
-    if ((info.st_mode & S_IWGRP) && !isPrivateGroupOf(info.st_gid, ::geteuid()))
+    const AclWriters acl = aclWriters(fd);
+    if (owningGroupWrites(info, acl) && !isPrivateGroupOf(info.st_gid, ::geteuid()))
         return QStringLiteral("グループ %1 のユーザー（モード %2）")
             .arg(groupName(info.st_gid), modeText(info.st_mode));
-    if (const std::optional<AclWriter> writer = aclWriter(fd))
-        return QStringLiteral("アクセス制御リスト（ACL）で%1").arg(aclWriterText(*writer));
+    if (acl.named)
+        return QStringLiteral("アクセス制御リスト（ACL）で%1").arg(aclWriterText(*acl.named));
     return std::nullopt;
 }
 
@@ -259,7 +281,8 @@ std::optional<QString> untrustedFile(const QString &shown, int fd, const struct 
         return QStringLiteral("%1 はほかのユーザーも書き換えられます（モード %2）。"
                               "`chmod o-w %3` を実行してから、プログラムを起動し直してください")
             .arg(shown, modeText(file.st_mode), name);
-    if (const std::optional<AclWriter> writer = aclWriter(fd))
+    const AclWriters acl = aclWriters(fd);
+    if (const std::optional<AclWriter> &writer = acl.named)
         return QStringLiteral(
                    "%1 はアクセス制御リスト（ACL）で%2にも書き込みが許されていて、"
                    "ほかのユーザーも書き換えられます。`setfacl -x %3:%4 %5` を実行してから、"
@@ -267,7 +290,7 @@ std::optional<QString> untrustedFile(const QString &shown, int fd, const struct 
             .arg(shown, aclWriterText(*writer),
                  writer->user ? QStringLiteral("u") : QStringLiteral("g"), shellWord(writer->name),
                  name);
-    if ((file.st_mode & S_IWGRP) && !isPrivateGroupOf(file.st_gid, me))
+    if (owningGroupWrites(file, acl) && !isPrivateGroupOf(file.st_gid, me))
         return QStringLiteral(
                    "%1 はグループのほかのユーザーも書き換えられます（グループ %2、モード %3）。"
                    "`chmod g-w %4` を実行してから、プログラムを起動し直してください")
