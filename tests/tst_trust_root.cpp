@@ -147,7 +147,9 @@ void TrustRootTest::anotherUsersFileBecomesTheUsersOwnOrIsRefused()
     // A sticky folder: the victim may not rename over another's file, nor write it in place.
     Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", path, "mine"}));
     QCOMPARE(outcome.exitCode, 1);
-    QVERIFY2(outcome.output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
+    // Said as what it is: the sticky bit, not a folder the user cannot write.
+    QVERIFY2(outcome.output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")) &&
+                 outcome.output.contains(QStringLiteral("スティッキービット")),
              qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("theirs"));
 
@@ -315,15 +317,21 @@ void TrustRootTest::aFileSwappedInAfterTheOpenIsNotTheOneJudged()
 void TrustRootTest::aPrivateGroupIsTheUsersAlone_data()
 {
     QTest::addColumn<QByteArray>("extraAccount"); // a line of the password file, or none
+    QTest::addColumn<QByteArray>("extraGroup");   // a line of the group file, or none
     QTest::addColumn<bool>("trusted");
-    QTest::newRow("no one else has the group") << QByteArray() << true;
+    QTest::newRow("no one else has the group") << QByteArray() << QByteArray() << true;
     QTest::newRow("another account has it as its primary group")
-        << QByteArray("korrivel-other:x:65531:65533::/nonexistent:/usr/sbin/nologin\n") << false;
+        << QByteArray("korrivel-other:x:65531:65533::/nonexistent:/usr/sbin/nologin\n")
+        << QByteArray() << false;
+    // The first entry of the number is the user's alone; the second gives it to another.
+    QTest::newRow("a second entry of its number lists another member")
+        << QByteArray() << QByteArray("korrivel-sneaky:x:65533:nobody\n") << false;
 }
 
 void TrustRootTest::aPrivateGroupIsTheUsersAlone()
 {
     QFETCH(QByteArray, extraAccount);
+    QFETCH(QByteArray, extraGroup);
     QFETCH(bool, trusted);
     if (run({"unshare", "-m", "--propagation", "private", "true"}).exitCode != 0)
         QSKIP("cannot make a mount namespace here");
@@ -340,7 +348,7 @@ void TrustRootTest::aPrivateGroupIsTheUsersAlone()
                                "korrivel-victim:x:65533:65533::/nonexistent:/usr/sbin/nologin\n" +
                                extraAccount));
     QVERIFY(writeBytes(group, readBytes("/etc/group").value_or(QByteArray()) +
-                                  "korrivel-victim:x:65533:\n"));
+                                  "korrivel-victim:x:65533:\n" + extraGroup));
     const Outcome outcome =
         run(withAccounts(passwd, group, asUser(kVictim, {storeHelper(), "trust", path})));
     if (trusted)
