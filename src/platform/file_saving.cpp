@@ -317,14 +317,11 @@ void removeSaveLeftovers(const QString &path)
     if (!resolve(path, &target))
         return;
     const QByteArray prefix = target.walked.name + kTemporaryInfix;
-    const int listed = ::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
+    Descriptor listed(::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
+    if (!dir)
         return;
-    DIR *dir = ::fdopendir(listed);
-    if (!dir) {
-        ::close(listed);
-        return;
-    }
+    listed.release(); // the stream owns it now
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
@@ -343,7 +340,7 @@ void removeSaveLeftovers(const QString &path)
             ::flock(leftover.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(target.folder(), entry->d_name, 0);
     }
-    ::closedir(dir); // closes listed too
+    ::closedir(dir);
 }
 
 Status replaceFileContents(const QString &path, const QByteArray &bytes)
