@@ -7,8 +7,16 @@
 #include "trust_support.h"
 
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fuse.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace korrivel;
 using namespace korrivel::testing;
@@ -21,6 +29,157 @@ Outcome trustAs(uid_t user, const QString &path)
     const QStringList trust{storeHelper(), "trust", path};
     return run(user == 0 ? trust : asUser(user, trust));
 }
+
+// A FUSE file system of one file, data.txt, mounted as if by user mounter (user_id=), that
+// shows its folder and its file as owner's: what another user's FUSE server may show. Served
+// by a thread of the test until it is unmounted.
+class FuseStandIn
+{
+public:
+    FuseStandIn(const QString &mountPoint, uid_t mounter, uid_t owner, QByteArray contents)
+        : m_mountPoint(encoded(mountPoint)), m_owner(owner), m_contents(std::move(contents))
+    {
+        m_fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const QByteArray options = QStringLiteral("fd=%1,rootmode=40000,user_id=%2,group_id=%2,"
+                                                  "allow_other")
+                                       .arg(m_fd)
+                                       .arg(mounter)
+                                       .toLatin1();
+        if (::mount("korrivel-stand-in", m_mountPoint.constData(), "fuse.korrivel-stand-in",
+                    MS_NOSUID | MS_NODEV, options.constData()) != 0)
+            return;
+        m_mounted = true;
+        m_server = std::thread([this] { serve(); });
+    }
+    ~FuseStandIn()
+    {
+        if (m_mounted)
+            ::umount2(m_mountPoint.constData(), MNT_DETACH);
+        if (m_server.joinable())
+            m_server.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FuseStandIn(const FuseStandIn &) = delete;
+    FuseStandIn &operator=(const FuseStandIn &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    static constexpr std::uint64_t kFile = 2;
+
+    fuse_attr attributes(std::uint64_t node) const
+    {
+        fuse_attr attr = {};
+        attr.ino = node;
+        attr.uid = m_owner;
+        attr.gid = m_owner;
+        attr.blksize = 4096;
+        if (node == FUSE_ROOT_ID) {
+            attr.mode = S_IFDIR | 0755;
+            attr.nlink = 2;
+        } else {
+            attr.mode = S_IFREG | 0644;
+            attr.nlink = 1;
+            attr.size = std::uint64_t(m_contents.size());
+        }
+        return attr;
+    }
+
+    void reply(const fuse_in_header &in, int error, const void *payload = nullptr,
+               size_t size = 0) const
+    {
+        std::vector<char> out(sizeof(fuse_out_header) + size);
+        fuse_out_header header = {};
+        header.len = std::uint32_t(out.size());
+        header.error = -error;
+        header.unique = in.unique;
+        std::memcpy(out.data(), &header, sizeof header);
+        if (size)
+            std::memcpy(out.data() + sizeof header, payload, size);
+        (void)!::write(m_fd, out.data(), out.size());
+    }
+
+    void serve() const
+    {
+        std::vector<char> buffer(1 << 20 | 1 << 16);
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            if (n < 0 && (errno == EINTR || errno == ENOENT))
+                continue; // an interrupted request
+            if (n < ssize_t(sizeof(fuse_in_header)))
+                return; // unmounted (ENODEV)
+            fuse_in_header in = {};
+            std::memcpy(&in, buffer.data(), sizeof in);
+            const char *argument = buffer.data() + sizeof in;
+            switch (in.opcode) {
+            case FUSE_INIT: {
+                fuse_init_in init = {};
+                std::memcpy(&init, argument, sizeof init);
+                fuse_init_out out = {};
+                out.major = FUSE_KERNEL_VERSION;
+                out.minor = std::min<std::uint32_t>(init.minor, FUSE_KERNEL_MINOR_VERSION);
+                out.max_write = 4096;
+                out.time_gran = 1;
+                reply(in, 0, &out, sizeof out);
+                break;
+            }
+            case FUSE_LOOKUP: {
+                if (in.nodeid != FUSE_ROOT_ID || std::strcmp(argument, "data.txt") != 0) {
+                    reply(in, ENOENT);
+                    break;
+                }
+                fuse_entry_out out = {};
+                out.nodeid = kFile;
+                out.attr = attributes(kFile);
+                reply(in, 0, &out, sizeof out);
+                break;
+            }
+            case FUSE_GETATTR: {
+                fuse_attr_out out = {};
+                out.attr = attributes(in.nodeid);
+                reply(in, 0, &out, sizeof out);
+                break;
+            }
+            case FUSE_OPEN: {
+                const fuse_open_out out = {};
+                reply(in, 0, &out, sizeof out);
+                break;
+            }
+            case FUSE_READ: {
+                fuse_read_in read = {};
+                std::memcpy(&read, argument, sizeof read);
+                const QByteArray part =
+                    m_contents.mid(qsizetype(read.offset), qsizetype(read.size));
+                reply(in, 0, part.constData(), size_t(part.size()));
+                break;
+            }
+            case FUSE_FORGET:
+            case FUSE_BATCH_FORGET:
+            case FUSE_INTERRUPT:
+                break; // no reply is awaited
+            case FUSE_FLUSH:
+            case FUSE_RELEASE:
+                reply(in, 0);
+                break;
+            case FUSE_GETXATTR:
+                reply(in, ENODATA);
+                break;
+            default:
+                reply(in, ENOSYS);
+                break;
+            }
+        }
+    }
+
+    QByteArray m_mountPoint;
+    uid_t m_owner;
+    QByteArray m_contents;
+    int m_fd = -1;
+    bool m_mounted = false;
+    std::thread m_server;
+};
 
 } // namespace
 
@@ -39,6 +198,8 @@ private slots:
     void theProgramsOwnFileInAProjectFolderChoosesTheEditor();
     void everyRefusalNamesAWayOutThatWorks_data();
     void everyRefusalNamesAWayOutThatWorks();
+    void aFuseMountOfAnotherUsersChoosesNothing_data();
+    void aFuseMountOfAnotherUsersChoosesNothing();
 };
 
 void WalkRootTest::aFileWhereOthersMayPutItChoosesNothing_data()
@@ -256,6 +417,41 @@ void WalkRootTest::everyRefusalNamesAWayOutThatWorks()
     QVERIFY2(said.contains(wayOut), qPrintable(said));
     if (!wayOut.contains(QStringLiteral("ＯＫ")))
         QVERIFY2(!said.contains(QStringLiteral("ＯＫ")), qPrintable(said));
+}
+
+void WalkRootTest::aFuseMountOfAnotherUsersChoosesNothing_data()
+{
+    QTest::addColumn<uid_t>("mounter");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("mounted by another user") << kOther << "FUSE のマウント";
+    QTest::newRow("mounted by the user") << kVictim << "ok";
+}
+
+void WalkRootTest::aFuseMountOfAnotherUsersChoosesNothing()
+{
+    QFETCH(uid_t, mounter);
+    QFETCH(QString, said);
+    // Mounts made here stay in this process and its children.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        QSKIP("cannot make a mount namespace here");
+    TempCwd cwd;
+    QVERIFY(chmodTo(cwd.path(), 0755));
+    // Over the victim's own project folder, a server that shows every file as the victim's.
+    const QString project = cwd.filePath("project");
+    QVERIFY(QDir().mkdir(project) && own(project, kVictim, kOther) && chmodTo(project, 02775));
+    const FuseStandIn fuse(project, mounter, kVictim, kRecord);
+    if (!fuse.mounted())
+        QSKIP("no FUSE here (/dev/fuse or the fuse file system is missing)");
+    const QString path = project + "/data.txt";
+    QCOMPARE(readBytes(path), QByteArray(kRecord)); // served
+    const Outcome outcome = trustAs(kVictim, path);
+    if (said == "ok") {
+        QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
+    } else {
+        QVERIFY2(outcome.output.contains(said) && outcome.output.contains(project) &&
+                     outcome.output.contains(QStringLiteral("nobody")),
+                 qPrintable(outcome.output));
+    }
 }
 
 QTEST_GUILESS_MAIN(WalkRootTest)
