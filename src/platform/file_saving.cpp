@@ -13,12 +13,9 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,7 +8,6 @@
 #include "platform/walk.h"
 
 #include <QDir>
-#include <QFile>
 #include <cerrno>
 #include <unistd.h>
 

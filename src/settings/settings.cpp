@@ -5,7 +5,6 @@
 
 #include "platform/file_reading.h"
 #include "platform/file_saving.h"
-#include "platform/trust.h"
 #include "settings/settings_format.h"
 
 namespace korrivel {
