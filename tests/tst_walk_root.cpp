@@ -196,6 +196,8 @@ private slots:
     void aLinkInTheFolderPartOfATargetIsJudged_data();
     void aLinkInTheFolderPartOfATargetIsJudged();
     void theProgramsOwnFileInAProjectFolderChoosesTheEditor();
+    void theSaveThatIsPromisedMakesTheFileTheUsers_data();
+    void theSaveThatIsPromisedMakesTheFileTheUsers();
     void everyRefusalNamesAWayOutThatWorks_data();
     void everyRefusalNamesAWayOutThatWorks();
     void aFuseMountOfAnotherUsersChoosesNothing_data();
@@ -370,6 +372,37 @@ void WalkRootTest::theProgramsOwnFileInAProjectFolderChoosesTheEditor()
     QCOMPARE(::stat(encoded(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0644));
     // The next start trusts it.
+    QCOMPARE(trustAs(kVictim, path).output.trimmed(), QStringLiteral("trust: ok"));
+}
+
+void WalkRootTest::theSaveThatIsPromisedMakesTheFileTheUsers_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<uid_t>("owner");
+    QTest::newRow("a root file renamed into the user's 2775 project folder")
+        << "project" << uid_t(0);
+    QTest::newRow("another user's file in the user's folder") << "home" << kOther;
+}
+
+void WalkRootTest::theSaveThatIsPromisedMakesTheFileTheUsers()
+{
+    QFETCH(QString, folder);
+    QFETCH(uid_t, owner);
+    TempCwd cwd;
+    const SharedMachine machine(cwd.path());
+    QVERIFY(machine.ok);
+    const QString at = folder == "project" ? machine.project : machine.home;
+    const QString path = at + "/data.txt";
+    QVERIFY(writeBytes(path, kRecord) && own(path, owner, owner));
+    // Where start-up says that ＯＫ makes data.txt the user's, ＯＫ does, and then it may choose.
+    const Outcome saved =
+        run(asUser(kVictim, {"sh", "-c", "cd \"$0\" && exec \"$1\" load-save", at, storeHelper()}));
+    QVERIFY2(saved.output.contains(QStringLiteral("ＯＫで保存すると")) &&
+                 saved.output.contains(QStringLiteral("save: ok")),
+             qPrintable(saved.output));
+    struct stat info = {};
+    QCOMPARE(::stat(encoded(path).constData(), &info), 0);
+    QCOMPARE(info.st_uid, kVictim);
     QCOMPARE(trustAs(kVictim, path).output.trimmed(), QStringLiteral("trust: ok"));
 }
 
