@@ -306,13 +306,9 @@ SavePlan planSave(const Target &target)
     return {false, true, {}};
 }
 
-} // namespace
-
-void removeSaveLeftovers(const QString &path)
+// Removes what killed saves left in the folder the walk found, beside its last name.
+void removeLeftovers(const Target &target)
 {
-    Target target;
-    if (!resolve(path, &target))
-        return;
     const QByteArray prefix = target.walked.name + kTemporaryInfix;
     Descriptor listed(::openat(target.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR *dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
@@ -340,14 +336,23 @@ void removeSaveLeftovers(const QString &path)
     ::closedir(dir);
 }
 
+} // namespace
+
+void removeSaveLeftovers(const QString &path)
+{
+    Target target;
+    if (resolve(path, &target))
+        removeLeftovers(target);
+}
+
 Status replaceFileContents(const QString &path, const QByteArray &bytes)
 {
     const IgnoreFileSizeSignal noSignal;
-    removeSaveLeftovers(path);
-
+    // One walk for the whole save: the leftovers are cleared in the folder that is written.
     Target target;
     if (Status resolved = resolve(path, &target); !resolved)
         return resolved;
+    removeLeftovers(target);
     if (target.exists()) {
         if (!S_ISREG(target.info().st_mode))
             return Status::failure(notRegular(target.info().st_mode));
