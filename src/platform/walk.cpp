@@ -130,6 +130,10 @@ public:
                     return refused(shown, QStringLiteral("フォルダーではありません"));
                 return failed(ENOTDIR);
             }
+            // Opened again as a folder: an O_PATH look-up alone does not trigger an automount
+            // (a home folder on autofs). What that gives is what enter() judges.
+            node.reset(::openat(m_walked.folder.get(), name.constData(),
+                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!enter(std::move(node), shown))
                 return std::move(m_walked);
         }
