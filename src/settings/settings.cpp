@@ -144,10 +144,15 @@ std::optional<QString> reasonAgainstEditorChoice()
 {
     const platform::SettingsFileRead read =
         platform::readSettingsFile(settingsPath(), kMaxSettingsFileBytes);
+    // What another program did to the file since the save is undone by saving again.
+    const QString saveAgain =
+        QStringLiteral("設定ウィンドウのＯＫで保存し直してから、もう一度確かめて許可してください");
     switch (read.contents.outcome) {
     case platform::FileContents::Outcome::Missing:
-        return QStringLiteral("%1 がありません").arg(settingsPath());
+        return QStringLiteral("%1 がありません。%2").arg(settingsPath(), saveAgain);
     case platform::FileContents::Outcome::Unreadable:
+        return QStringLiteral("%1 を読み込めません: %2。%1 を確かめてください")
+            .arg(settingsPath(), read.contents.reason);
     case platform::FileContents::Outcome::LinkRefused:
         return read.contents.reason;
     case platform::FileContents::Outcome::Read:
@@ -159,8 +164,8 @@ std::optional<QString> reasonAgainstEditorChoice()
     if (read.contents.stamp != fileState().known || read.contents.truncated ||
         !(parseSettings(read.contents.bytes) == inForce))
         return QStringLiteral("%1 は、表示した設定を保存した後で、ほかのプログラムによって"
-                              "変更されました")
-            .arg(settingsPath());
+                              "変更されました。%2")
+            .arg(settingsPath(), saveAgain);
     return std::nullopt;
 }
 
