@@ -82,7 +82,8 @@ bool groupListsAnother(gid_t gid, const QByteArray &name)
 struct AclWriter
 {
     bool user = false;
-    QString name;
+    QString name;      // as a message names them
+    QString qualifier; // as setfacl takes them: the name, or the number where there is none
 };
 struct AclWriters
 {
@@ -142,9 +143,11 @@ AclWriters aclWriters(int fd)
         else if (writers.named)
             continue;
         else if (entry.tag == kUser && entry.id != me)
-            writers.named = AclWriter{true, userName(entry.id)};
+            writers.named =
+                AclWriter{true, userName(entry.id),
+                          accountOf(entry.id) ? userName(entry.id) : QString::number(entry.id)};
         else if (entry.tag == kGroup && !isPrivateGroupOf(entry.id, me))
-            writers.named = AclWriter{false, groupName(entry.id)};
+            writers.named = AclWriter{false, groupName(entry.id), groupName(entry.id)};
     }
     return writers;
 }
@@ -288,8 +291,8 @@ std::optional<QString> untrustedFile(const QString &shown, int fd, const struct 
                    "ほかのユーザーも書き換えられます。`setfacl -x %3:%4 %5` を実行してから、"
                    "プログラムを起動し直してください")
             .arg(shown, aclWriterText(*writer),
-                 writer->user ? QStringLiteral("u") : QStringLiteral("g"), shellWord(writer->name),
-                 name);
+                 writer->user ? QStringLiteral("u") : QStringLiteral("g"),
+                 shellWord(writer->qualifier), name);
     if (owningGroupWrites(file, acl) && !isPrivateGroupOf(file.st_gid, me))
         return QStringLiteral(
                    "%1 はグループのほかのユーザーも書き換えられます（グループ %2、モード %3）。"
