@@ -4,6 +4,7 @@
 // Which data.txt may choose a program to run, for the cases one user can set up alone: modes,
 // folders, access ACLs, chains of links and the mounts a file lies on. The cases that need other
 // users are in tst_trust_root and tst_walk_root.
+#include "platform/account.h"
 #include "platform/file_saving.h"
 #include "platform/trust.h"
 #include "trust_support.h"
@@ -72,15 +73,29 @@ void TrustTest::whoseFileMayChooseAProgram()
     QVERIFY(mayChooseProgramsToRun(cwd.filePath("missing.txt")).ok());
 }
 
+namespace {
+
+// Another user than the one running the tests, with an account (nobody) or without one.
+uid_t anotherUser()
+{
+    return ::geteuid() == kOther ? kVictim : kOther;
+}
+
+} // namespace
+
 void TrustTest::anAclEntryWritesOnlyAsItsMaskAllows_data()
 {
-    QTest::addColumn<int>("permissions"); // of the named user nobody
+    QTest::addColumn<int>("permissions"); // of the named user anotherUser()
     QTest::addColumn<int>("mask");
     QTest::addColumn<QString>("refusal"); // empty: trusted
     QTest::newRow("rw- under mask r--") << 06 << 04 << "";
     QTest::newRow("a read-only entry") << 04 << 07 << "";
+    // The command names the user as setfacl takes them: by name, or by number without one.
     QTest::newRow("rw- under mask rw-")
-        << 06 << 06 << "`setfacl -x u:nobody data.txt` を実行してから";
+        << 06 << 06
+        << QStringLiteral("`setfacl -x u:%1 data.txt` を実行してから")
+               .arg(anotherUser() == kOther ? QStringLiteral("nobody")
+                                            : QString::number(anotherUser()));
 }
 
 void TrustTest::anAclEntryWritesOnlyAsItsMaskAllows()
@@ -90,7 +105,7 @@ void TrustTest::anAclEntryWritesOnlyAsItsMaskAllows()
     QFETCH(QString, refusal);
     TempCwd cwd;
     QVERIFY(writeBytes("data.txt", kRecord));
-    if (!grantByAcl(cwd.filePath("data.txt"), kOther, std::uint16_t(permissions),
+    if (!grantByAcl(cwd.filePath("data.txt"), anotherUser(), std::uint16_t(permissions),
                     std::uint16_t(mask)))
         QSKIP("no access ACLs on this file system");
     const Status trusted = mayChooseProgramsToRun("data.txt");
@@ -145,12 +160,15 @@ void TrustTest::aFuseMountOfAnotherUsersChoosesNothing_data()
     QTest::addColumn<QByteArray>("mountinfo"); // the line of device 0:45
     QTest::addColumn<QString>("refusal");      // empty: trusted
     const QByteArray me = QByteArray::number(::geteuid());
+    const QByteArray another = QByteArray::number(anotherUser());
     QTest::newRow("mounted by another user")
         << QByteArray("36 25 0:45 / /srv/shared/proj rw,nosuid - fuse.stand-in stand-in "
-                      "rw,user_id=65534,group_id=65534")
-        << "FUSE のマウント /srv/shared/proj は、ほかのユーザー（nobody）";
+                      "rw,user_id=" +
+                      another + ",group_id=" + another)
+        << "FUSE のマウント /srv/shared/proj は、ほかのユーザー（" +
+               platform::userName(anotherUser());
     QTest::newRow("a plain fuse mount by another user")
-        << QByteArray("36 25 0:45 / /mnt rw - fuse x rw,user_id=65534") << "/mnt";
+        << QByteArray("36 25 0:45 / /mnt rw - fuse x rw,user_id=" + another) << "/mnt";
     QTest::newRow("mounted by the user")
         << QByteArray("36 25 0:45 / /mnt rw - fuse.sshfs host: rw,user_id=" + me) << "";
     QTest::newRow("mounted by root")
