@@ -218,6 +218,7 @@ private slots:
     void leftoversOfOthersAreNotTouched();
     void aSecondRunStartingMidSaveLeavesItWhole();
     void failingToMakeTheTemporaryFileWritesNothing();
+    void aFolderSwappedDuringASaveIsNotWrittenThrough();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten_data();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten();
     void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data();
@@ -535,6 +536,41 @@ void FileSavingTest::failingToMakeTheTemporaryFileWritesNothing()
     QVERIFY2(outcome.output.contains(QStringLiteral("入出力エラー")), qPrintable(outcome.output));
     QCOMPARE(readBytes(path), QByteArray("old")); // not written in place either
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
+}
+
+void FileSavingTest::aFolderSwappedDuringASaveIsNotWrittenThrough()
+{
+    TempCwd cwd;
+    const QString folder = cwd.filePath("a");
+    const QString elsewhere = cwd.filePath("b");
+    QVERIFY(QDir().mkdir(folder) && QDir().mkdir(elsewhere));
+    const QString path = folder + "/data.txt";
+    QVERIFY(writeBytes(path, "old") && writeBytes(elsewhere + "/data.txt", "elsewhere"));
+    // The save is held once it has walked to the folder, just after the open before the one
+    // that makes its temporary file there (counted in a first run).
+    const int making = callNumber("openat", "korrivel-tmp-", path, "new");
+    if (making < 2)
+        QSKIP("no strace, or the save made no temporary file");
+    QVERIFY(writeBytes(path, "old")); // the counting run saved
+    HeldSave save;
+    QVERIFY(save.start(
+        tracedReplace({"-o", save.trace(), "-e", "trace=openat", "-e",
+                       QStringLiteral("inject=openat:signal=SIGSTOP:when=%1").arg(making - 1)},
+                      path, "new")));
+    QTRY_VERIFY_WITH_TIMEOUT(save.held(), 30000);
+    QVERIFY(!readBytes(save.trace()).value_or(QByteArray()).contains("korrivel-tmp-"));
+    // Meanwhile the folder moves away and a link to another one takes its name.
+    const QString moved = cwd.filePath("a-moved");
+    QCOMPARE(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()),
+             0);
+    QVERIFY(QFile::link(elsewhere, folder));
+    QVERIFY(save.resume());
+    const Outcome saved = save.finish();
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.output));
+    // Written through the folder it walked to, by its descriptor.
+    QCOMPARE(readBytes(moved + "/data.txt"), QByteArray("new"));
+    QCOMPARE(readBytes(elsewhere + "/data.txt"), QByteArray("elsewhere"));
+    QCOMPARE(filesIn(elsewhere), QStringList{"data.txt"});
 }
 
 void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()
