@@ -62,6 +62,42 @@ QStringList tracedReplace(const QStringList &options, const QString &path, const
            QStringList{storeHelper(), QStringLiteral("replace"), path, QString::fromLatin1(text)};
 }
 
+// strace options that trace the calls on path: on the file itself, and on its folder, by whose
+// descriptor the save opens the file.
+QStringList onPath(const QString &path)
+{
+    return {"-P", path, "-P", QFileInfo(path).absolutePath()};
+}
+
+// Which call of close on path (as onPath() traces them), counting from 1, closes the descriptor
+// that a save opened to write the file in place; 0 when none does.
+int closeOfTheWriteInPlace(const QString &path, const char *text)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("trace"));
+    const QString name = QFileInfo(path).fileName();
+    if (run(tracedReplace(QStringList{"-y", "-e", "trace=openat,close", "-o", log} + onPath(path),
+                          path, text))
+            .exitCode < 0)
+        return 0;
+    int closes = 0;
+    QString written; // "close(5</folder/name>)" once the write in place has opened it
+    const QList<QByteArray> lines = readBytes(log).value_or(QByteArray()).split('\n');
+    for (const QByteArray &line : lines) {
+        const QString traced = QString::fromLocal8Bit(line);
+        if (traced.startsWith(QStringLiteral("openat(")) &&
+            traced.contains(QStringLiteral("\"%1\", O_RDWR").arg(name))) {
+            const qsizetype result = traced.lastIndexOf(QStringLiteral(" = "));
+            written = QStringLiteral("close(") + traced.mid(result + 3).trimmed() + u')';
+        } else if (traced.startsWith(QStringLiteral("close("))) {
+            ++closes;
+            if (!written.isEmpty() && traced.startsWith(written))
+                return closes;
+        }
+    }
+    return 0;
+}
+
 // Which call of syscall, counting from 1, is the first whose traced line holds marker, in a
 // run of store_helper replace; 0 when none is.
 int callNumber(const QString &syscall, const QString &marker, const QString &path, const char *text)
@@ -90,7 +126,7 @@ QStringList stopJustBefore(const QString &marker, const QString &path, const cha
 {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("trace"));
-    if (run(tracedReplace({"-P", path, "-o", log}, path, text)).exitCode < 0)
+    if (run(tracedReplace(QStringList{"-o", log} + onPath(path), path, text)).exitCode < 0)
         return {};
     QHash<QString, int> calls;
     QString previous;
@@ -171,6 +207,8 @@ private slots:
     void neverReplacesWhatIsNotARegularFile();
     void keepsModeOwnerAndHardLinks_data();
     void keepsModeOwnerAndHardLinks();
+    void aNewFileLetsNoOneElseWrite_data();
+    void aNewFileLetsNoOneElseWrite();
     void refusesAFileItsOwnerMayNotWrite();
     void fullDiskLeavesThePreviousFileWhole_data();
     void fullDiskLeavesThePreviousFileWhole();
@@ -180,8 +218,11 @@ private slots:
     void leftoversOfOthersAreNotTouched();
     void aSecondRunStartingMidSaveLeavesItWhole();
     void failingToMakeTheTemporaryFileWritesNothing();
+    void aFolderSwappedDuringASaveIsNotWrittenThrough();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten_data();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten();
+    void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data();
+    void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord();
     void doubleFaultsInPlaceSayWhatIsTrue_data();
     void doubleFaultsInPlaceSayWhatIsTrue();
     void aLongFileIsNeverReadToBeWrittenInPlace();
@@ -282,6 +323,29 @@ void FileSavingTest::keepsModeOwnerAndHardLinks()
         QCOMPARE(after.st_nlink, nlink_t(2));
         QCOMPARE(readBytes(cwd.filePath("second-name")), QByteArray("new"));
     }
+}
+
+void FileSavingTest::aNewFileLetsNoOneElseWrite_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("umask 002, as in a group project") << 002 << 0644;
+    QTest::newRow("umask 000") << 000 << 0644;
+    QTest::newRow("umask 022") << 022 << 0644;
+    QTest::newRow("umask 077") << 077 << 0600;
+}
+
+void FileSavingTest::aNewFileLetsNoOneElseWrite()
+{
+    QFETCH(int, umask);
+    QFETCH(int, expected);
+    TempCwd cwd;
+    const mode_t previous = ::umask(mode_t(umask));
+    const Status status = platform::replaceFileContents("data.txt", "new");
+    ::umask(previous);
+    QVERIFY2(status.ok(), qPrintable(status.reason()));
+    QCOMPARE(int(modeOf(cwd.filePath("data.txt"))), expected);
+    QCOMPARE(readBytes(cwd.filePath("data.txt")), QByteArray("new"));
 }
 
 void FileSavingTest::refusesAFileItsOwnerMayNotWrite()
@@ -474,6 +538,41 @@ void FileSavingTest::failingToMakeTheTemporaryFileWritesNothing()
     QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
+void FileSavingTest::aFolderSwappedDuringASaveIsNotWrittenThrough()
+{
+    TempCwd cwd;
+    const QString folder = cwd.filePath("a");
+    const QString elsewhere = cwd.filePath("b");
+    QVERIFY(QDir().mkdir(folder) && QDir().mkdir(elsewhere));
+    const QString path = folder + "/data.txt";
+    QVERIFY(writeBytes(path, "old") && writeBytes(elsewhere + "/data.txt", "elsewhere"));
+    // The save is held once it has walked to the folder, just after the open before the one
+    // that makes its temporary file there (counted in a first run).
+    const int making = callNumber("openat", "korrivel-tmp-", path, "new");
+    if (making < 2)
+        QSKIP("no strace, or the save made no temporary file");
+    QVERIFY(writeBytes(path, "old")); // the counting run saved
+    HeldSave save;
+    QVERIFY(save.start(
+        tracedReplace({"-o", save.trace(), "-e", "trace=openat", "-e",
+                       QStringLiteral("inject=openat:signal=SIGSTOP:when=%1").arg(making - 1)},
+                      path, "new")));
+    QTRY_VERIFY_WITH_TIMEOUT(save.held(), 30000);
+    QVERIFY(!readBytes(save.trace()).value_or(QByteArray()).contains("korrivel-tmp-"));
+    // Meanwhile the folder moves away and a link to another one takes its name.
+    const QString moved = cwd.filePath("a-moved");
+    QCOMPARE(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()),
+             0);
+    QVERIFY(QFile::link(elsewhere, folder));
+    QVERIFY(save.resume());
+    const Outcome saved = save.finish();
+    QVERIFY2(saved.exitCode == 0, qPrintable(saved.output));
+    // Written through the folder it walked to, by its descriptor.
+    QCOMPARE(readBytes(moved + "/data.txt"), QByteArray("new"));
+    QCOMPARE(readBytes(elsewhere + "/data.txt"), QByteArray("elsewhere"));
+    QCOMPARE(filesIn(elsewhere), QStringList{"data.txt"});
+}
+
 void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()
 {
     QTest::addColumn<bool>("link");
@@ -499,8 +598,8 @@ void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
         QSKIP("no strace, or the save never opened the file to write in place");
     QVERIFY(writeBytes(path, "old")); // the counting run saved
     HeldSave save;
-    QVERIFY(
-        save.start(tracedReplace(QStringList{"-o", save.trace(), "-P", path} + stop, path, "new")));
+    QVERIFY(save.start(
+        tracedReplace(QStringList{"-o", save.trace()} + onPath(path) + stop, path, "new")));
     QTRY_VERIFY_WITH_TIMEOUT(save.held(), 30000);
     QVERIFY(
         !QString::fromLocal8Bit(readBytes(save.trace()).value_or(QByteArray())).contains(opening));
@@ -520,6 +619,73 @@ void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten()
     QCOMPARE(readBytes(precious), QByteArray("precious"));
     if (!link)
         QCOMPARE(readBytes(path), QByteArray("another file"));
+}
+
+void FileSavingTest::anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data()
+{
+    QTest::addColumn<QByteArray>("oldRecord");
+    QTest::addColumn<QByteArray>("newRecord");
+    const QByteArray longer = "\"w.log\",\"ed\",1,\"a\",\"b\",\"the third text, long\",\" \"\r\n";
+    const QByteArray shorter = "\"w.log\",\"ed\",1,\"a\",\"b\",\"short\",\" \"\r\n";
+    QTest::newRow("a shorter record over a longer one") << longer << shorter;
+    QTest::newRow("a longer record over a shorter one") << shorter << longer;
+}
+
+void FileSavingTest::anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord()
+{
+    QFETCH(QByteArray, oldRecord);
+    QFETCH(QByteArray, newRecord);
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, oldRecord));
+    // A second name makes the save write in place.
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(cwd.filePath("second-name")).constData()),
+             0);
+    // Every call on the file or its folder from the open that writes in place on, counted by
+    // a first run.
+    QTemporaryDir traceDir;
+    const QString log = traceDir.filePath("trace");
+    if (run(tracedReplace(QStringList{"-o", log} + onPath(path), path, newRecord.constData()))
+            .exitCode < 0)
+        QSKIP("no strace");
+    QList<QPair<QString, int>> calls;
+    QHash<QString, int> counted;
+    bool writing = false;
+    const QList<QByteArray> lines = readBytes(log).value_or(QByteArray()).split('\n');
+    for (const QByteArray &line : lines) {
+        const QString traced = QString::fromLocal8Bit(line);
+        const qsizetype open = traced.indexOf(u'(');
+        if (open <= 0 || traced.startsWith(QStringLiteral("---")))
+            continue;
+        const QString name = traced.left(open);
+        ++counted[name];
+        writing = writing || traced.contains(QStringLiteral("\"data.txt\", O_RDWR"));
+        if (writing)
+            calls.append({name, counted[name]});
+    }
+    QVERIFY2(calls.size() > 3, "the save never wrote in place");
+    QCOMPARE(readBytes(path), newRecord);
+
+    const StoredSettings expected = parseSettings(newRecord);
+    for (const auto &[name, when] : calls) {
+        QVERIFY(writeBytes(path, oldRecord));
+        const QString at = QStringLiteral("%1 #%2").arg(name).arg(when);
+        const Outcome killed = run(tracedReplace(
+            QStringList{"-o", "/dev/null", "-e",
+                        QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(name).arg(when)} +
+                onPath(path),
+            path, newRecord.constData()));
+        QVERIFY2(killed.exitCode != 0, qPrintable(at + ": not killed"));
+        const QByteArray now = readBytes(path).value_or(QByteArray());
+        if (now == oldRecord || now == newRecord)
+            continue;
+        // The new record padded to the old length, which reads back as the new record alone.
+        QVERIFY2(now.startsWith(newRecord) &&
+                     now.mid(newRecord.size()) == QByteArray(now.size() - newRecord.size(), ' '),
+                 qPrintable(at + ": torn: " + QString::fromLatin1(now)));
+        QVERIFY2(parseSettings(now) == expected, qPrintable(at));
+    }
 }
 
 void FileSavingTest::doubleFaultsInPlaceSayWhatIsTrue_data()
@@ -547,11 +713,20 @@ void FileSavingTest::doubleFaultsInPlaceSayWhatIsTrue()
     QCOMPARE(::link(QFile::encodeName(path).constData(),
                     QFile::encodeName(cwd.filePath("second-name")).constData()),
              0);
-    // Only the calls on the file itself: its one close, or every write to it.
-    const Outcome outcome = run(tracedReplace(
-        {"-o", "/dev/null", "-P", path, "-e", "trace=" + fault, "-e",
-         QStringLiteral("inject=%1:error=EIO").arg(fault) + (fault == "close" ? ":when=1" : "")},
-        path, "new"));
+    // Only the calls on the file: the close of what was written in place, or every write to it.
+    QString when;
+    if (fault == "close") {
+        const int close = closeOfTheWriteInPlace(path, "new");
+        if (close == 0)
+            QSKIP("no strace, or the save never wrote in place");
+        QVERIFY(writeBytes(path, "old")); // the counting run saved
+        when = QStringLiteral(":when=%1").arg(close);
+    }
+    const Outcome outcome =
+        run(tracedReplace(QStringList{"-o", "/dev/null", "-e", "trace=" + fault, "-e",
+                                      QStringLiteral("inject=%1:error=EIO%2").arg(fault, when)} +
+                              onPath(path),
+                          path, "new"));
     if (outcome.exitCode < 0)
         QSKIP("no strace");
     QCOMPARE(outcome.exitCode, 1);

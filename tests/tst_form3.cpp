@@ -491,7 +491,7 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor_data()
     QTest::addColumn<bool>("allowed");
     QTest::newRow("はい, data.txt now the user's alone") << true << true << true;
     QTest::newRow("いいえ") << true << false << false;
-    QTest::newRow("はい, but others may still write data.txt") << false << true << false;
+    QTest::newRow("others may still write data.txt: no question") << false << true << false;
 }
 
 void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
@@ -515,6 +515,13 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
     child<QLineEdit>(window, "Text3")->setText("sh" + blanks + "-c \"echo pwned\"" + blanks + "-x");
     child<QPushButton>(window, "Command1")->click();
     QVERIFY(untrustedEditorReason()); // saving alone lifts nothing
+    if (!fixedFirst) {
+        // はい could not lift it: the question is not asked, and 確認 says why.
+        QVERIFY(!program.form->findChild<QMessageBox *>("allowEditor"));
+        QVERIFY2(untrustedEditorReason()->contains(QStringLiteral("chmod o-w data.txt")),
+                 qPrintable(*untrustedEditorReason()));
+        return;
+    }
     auto *ask = child<QMessageBox>(program.form.get(), "allowEditor");
     QCOMPARE(ask->textFormat(), Qt::PlainText);
     const QStringList lines = ask->text().remove(QChar(0x200B)).split(u'\n');

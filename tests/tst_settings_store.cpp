@@ -278,7 +278,10 @@ void SettingsStoreTest::aLinkPlantedInASharedFolderIsNeverWritten()
                  qPrintable(loaded.reason()));
         QCOMPARE(Settings.Editor, defaultSettings().Editor);
     } else {
-        QVERIFY2(loaded.ok(), qPrintable(loaded.reason()));
+        // Read; as root, whose files an attacker may rename into a folder others may write, its
+        // editor is refused all the same.
+        QVERIFY2(loaded.ok() || untrustedEditorReason(), qPrintable(loaded.reason()));
+        QCOMPARE(Settings.Editor, QStringLiteral("ed"));
         QVERIFY(plant());
         // First ＯＫ: changed by another program; the second one resolves again.
         const Status first = SaveSettings(Settings);

@@ -1,82 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// Folders shared with other users: which data.txt may choose a program to run, and which links
-// a save follows. Real files and real users: the other users are run through setpriv, so most
-// cases need root.
+// Which data.txt may choose a program to run, for the cases one user can set up alone: modes,
+// folders, access ACLs, chains of links and the mounts a file lies on. The cases that need other
+// users are in tst_trust_root and tst_walk_root.
+#include "platform/account.h"
+#include "platform/file_saving.h"
 #include "platform/trust.h"
-#include "shared_machine.h"
-#include "test_support.h"
+#include "trust_support.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cstdint>
-#include <cstring>
-#include <fcntl.h>
-#include <grp.h>
-#include <linux/fs.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/xattr.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace korrivel;
 using namespace korrivel::testing;
-
-namespace {
-
-// Whether gid is root's private group, as the account data says.
-bool rootHasPrivateGroup()
-{
-    const group *g = ::getgrgid(0);
-    return g && qstrcmp(g->gr_name, "root") == 0 && !g->gr_mem[0];
-}
-
-// Gives path an access ACL that lets user write it besides its owner, as
-// setfacl -m u:USER:rw(x) does: the mode's group bits then show the mask.
-bool grantWriteByAcl(const QString &path, uid_t user)
-{
-    struct Entry
-    {
-        std::uint16_t tag;
-        std::uint16_t permissions;
-        std::uint32_t id;
-    };
-    constexpr std::uint32_t kNoId = 0xffffffff;
-    const Entry entries[] = {{0x01, 07, kNoId},
-                             {0x02, 07, user},
-                             {0x04, 05, kNoId},
-                             {0x10, 07, kNoId},
-                             {0x20, 05, kNoId}};
-    QByteArray value(4, '\0');
-    const std::uint32_t version = 2;
-    std::memcpy(value.data(), &version, 4);
-    value.append(reinterpret_cast<const char *>(entries), sizeof entries);
-    return ::lsetxattr(encoded(path).constData(), "system.posix_acl_access", value.constData(),
-                       size_t(value.size()), 0) == 0;
-}
-
-bool hardLink(const QString &from, const QString &to)
-{
-    return ::link(encoded(from).constData(), encoded(to).constData()) == 0;
-}
-
-// Runs command in a mount namespace of its own where /etc/passwd and /etc/group are the
-// given files: accounts for one test, the system's own files untouched.
-QStringList withAccounts(const QString &passwd, const QString &group, const QStringList &command)
-{
-    // $0 and $1 are the two files; the command follows.
-    const QString script = QStringLiteral("mount --bind \"$0\" /etc/passwd && mount --bind \"$1\" "
-                                          "/etc/group && shift && exec \"$@\"");
-    return QStringList{"unshare", "-m",   "--propagation", "private", "sh",
-                       "-c",      script, passwd,          group} +
-           command;
-}
-
-} // namespace
 
 class TrustTest : public QObject
 {
@@ -85,69 +24,45 @@ private slots:
     void init() { resetSharedRecords(); } // each case starts as a new run
     void whoseFileMayChooseAProgram_data();
     void whoseFileMayChooseAProgram();
-    void anotherUsersFileForAnUnprivilegedUser();
-    void plantedLinkInAStickyFolderIsNotFollowed_data();
-    void plantedLinkInAStickyFolderIsNotFollowed();
-    void anotherUsersFileBecomesTheUsersOwnOrIsRefused();
-    void theFileReadIsTheFileJudged_data();
-    void theFileReadIsTheFileJudged();
-    void aLinkIntoAFolderThatCanOnlyBePassedIsRead();
-    void aFileSwappedInAfterTheOpenIsNotTheOneJudged_data();
-    void aFileSwappedInAfterTheOpenIsNotTheOneJudged();
-    void aPrivateGroupIsTheUsersAlone_data();
-    void aPrivateGroupIsTheUsersAlone();
-    void savingFollowsNoOtherUsersLink_data();
-    void savingFollowsNoOtherUsersLink();
-    void aSecondNameInASharedFolderIsReplacedNotWritten_data();
-    void aSecondNameInASharedFolderIsReplacedNotWritten();
+    void anAclEntryWritesOnlyAsItsMaskAllows_data();
+    void anAclEntryWritesOnlyAsItsMaskAllows();
+    void fortyLinksAreFollowedAndNoMore_data();
+    void fortyLinksAreFollowedAndNoMore();
+    void aFuseMountOfAnotherUsersChoosesNothing_data();
+    void aFuseMountOfAnotherUsersChoosesNothing();
 };
 
 void TrustTest::whoseFileMayChooseAProgram_data()
 {
-    QTest::addColumn<bool>("othersFile");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("group"); // -1: the user's own primary group
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<QString>("refusal"); // empty: trusted
-    QTest::newRow("the user's own, 0644") << false << 0644 << -1 << 0700 << "";
+    QTest::newRow("the user's own, 0644") << 0644 << 0700 << "";
+    // Root's own files are every root-owned file an attacker could rename in.
     QTest::newRow("the user's own in a sticky folder all may write")
-        << false << 0644 << -1 << 01777 << "";
-    QTest::newRow("another user's")
-        << true << 0644 << -1 << 0700 << "持ち主がほかのユーザー（nobody）";
+        << 0644 << 01777
+        << (::geteuid() == 0 ? "すべてのユーザー（モード 1777）も書き込めます" : "");
     QTest::newRow("others may write it")
-        << false << 0666 << -1 << 0700 << "ほかのユーザーも書き換えられます（モード 0666）";
-    QTest::newRow("a shared group may write it")
-        << false << 0664 << 65534 << 0700 << "グループのほかのユーザーも書き換えられます";
-    QTest::newRow("in a group project folder (2775)") << false << 0644 << -1 << 02775 << "";
+        << 0666 << 0700 << "ほかのユーザーも書き換えられます（モード 0666）。`chmod o-w ";
+    QTest::newRow("in a group project folder (2775)") << 0644 << 02775 << "";
     QTest::newRow("in a folder others may write, not sticky")
-        << false << 0644 << -1 << 0777 << "ほかのユーザーがファイルを置き換えられます";
-    QTest::newRow("the user's private group may write it") << false << 0664 << 0 << 0700 << "";
+        << 0644 << 0777 << "ほかのユーザーがファイルを置き換えられます（モード 0777）";
 }
 
 void TrustTest::whoseFileMayChooseAProgram()
 {
-    QFETCH(bool, othersFile);
     QFETCH(int, mode);
-    QFETCH(int, group);
     QFETCH(int, folderMode);
     QFETCH(QString, refusal);
-    if (!runningAsRoot() && (othersFile || group >= 0))
-        QSKIP("needs root to give files away");
-    if (group == 0 && !rootHasPrivateGroup())
-        QSKIP("root has no private group here");
     TempCwd cwd;
     const QString folder = cwd.filePath("shared");
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + "/data.txt";
-    QVERIFY(writeBytes(path, "\"a\",\"b\",1,\"\",\"\",\"\",\" \"\r\n"));
-    if (othersFile)
-        QVERIFY(own(path, kOther, kOther));
-    if (group >= 0)
-        QVERIFY(own(path, ::geteuid(), gid_t(group)));
+    QVERIFY(writeBytes(path, kRecord));
     QVERIFY(chmodTo(path, mode_t(mode)));
     QVERIFY(chmodTo(folder, mode_t(folderMode)));
 
-    const Status trusted = platform::mayChooseProgramsToRun(path);
+    const Status trusted = mayChooseProgramsToRun(path);
     QVERIFY(chmodTo(folder, 0700));
     if (refusal.isEmpty()) {
         QVERIFY2(trusted.ok(), qPrintable(trusted.reason()));
@@ -155,358 +70,127 @@ void TrustTest::whoseFileMayChooseAProgram()
         QVERIFY(!trusted.ok());
         QVERIFY2(trusted.reason().contains(refusal), qPrintable(trusted.reason()));
     }
-    QVERIFY(platform::mayChooseProgramsToRun(cwd.filePath("missing.txt")).ok());
+    QVERIFY(mayChooseProgramsToRun(cwd.filePath("missing.txt")).ok());
 }
 
-void TrustTest::anotherUsersFileForAnUnprivilegedUser()
+namespace {
+
+// Another user than the one running the tests, with an account (nobody) or without one.
+uid_t anotherUser()
 {
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
+    return ::geteuid() == kOther ? kVictim : kOther;
+}
+
+} // namespace
+
+void TrustTest::anAclEntryWritesOnlyAsItsMaskAllows_data()
+{
+    QTest::addColumn<int>("permissions"); // of the named user anotherUser()
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QString>("refusal"); // empty: trusted
+    QTest::newRow("rw- under mask r--") << 06 << 04 << "";
+    QTest::newRow("a read-only entry") << 04 << 07 << "";
+    // The command names the user as setfacl takes them: by name, or by number without one.
+    QTest::newRow("rw- under mask rw-")
+        << 06 << 06
+        << QStringLiteral("`setfacl -x u:%1 data.txt` を実行してから")
+               .arg(anotherUser() == kOther ? QStringLiteral("nobody")
+                                            : QString::number(anotherUser()));
+}
+
+void TrustTest::anAclEntryWritesOnlyAsItsMaskAllows()
+{
+    QFETCH(int, permissions);
+    QFETCH(int, mask);
+    QFETCH(QString, refusal);
     TempCwd cwd;
-    QVERIFY(chmodTo(cwd.path(), 01777)); // like /tmp
-    const QString path = cwd.filePath("data.txt");
-    QVERIFY(writeBytes(path, "\"a\",\"b\",1,\"\",\"\",\"\",\" \"\r\n"));
-    QVERIFY(own(path, kOther, kOther));
-    Outcome outcome = run(asUser(kVictim, {storeHelper(), "trust", path}));
-    QVERIFY2(outcome.output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
-             qPrintable(outcome.output));
-    // Its owner trusts it: the same file, the same folder.
-    outcome = run(asUser(kOther, {storeHelper(), "trust", path}));
-    QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
-    QVERIFY(chmodTo(cwd.path(), 0700));
+    QVERIFY(writeBytes("data.txt", kRecord));
+    if (!grantByAcl(cwd.filePath("data.txt"), anotherUser(), std::uint16_t(permissions),
+                    std::uint16_t(mask)))
+        QSKIP("no access ACLs on this file system");
+    const Status trusted = mayChooseProgramsToRun("data.txt");
+    if (refusal.isEmpty()) {
+        QVERIFY2(trusted.ok(), qPrintable(trusted.reason()));
+    } else {
+        QVERIFY(!trusted.ok());
+        QVERIFY2(trusted.reason().contains(refusal), qPrintable(trusted.reason()));
+    }
 }
 
-void TrustTest::plantedLinkInAStickyFolderIsNotFollowed_data()
+void TrustTest::fortyLinksAreFollowedAndNoMore_data()
 {
-    QTest::addColumn<uid_t>("linkOwner");
+    QTest::addColumn<int>("links");
     QTest::addColumn<bool>("followed");
-    QTest::newRow("planted by another user") << kOther << false;
-    QTest::newRow("the user's own link") << kVictim << true;
+    QTest::newRow("40 links, as the kernel follows") << 40 << true;
+    QTest::newRow("41 links") << 41 << false;
 }
 
-void TrustTest::plantedLinkInAStickyFolderIsNotFollowed()
+void TrustTest::fortyLinksAreFollowedAndNoMore()
 {
-    QFETCH(uid_t, linkOwner);
+    QFETCH(int, links);
     QFETCH(bool, followed);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
     TempCwd cwd;
-    QVERIFY(chmodTo(cwd.path(), 0755));
-    // The victim's own file elsewhere, and a sticky folder all may write, like /tmp.
-    const QString home = cwd.filePath("home");
-    const QString shared = cwd.filePath("tmp");
-    QVERIFY(QDir().mkdir(home) && QDir().mkdir(shared));
-    const QString bashrc = home + "/.bashrc";
-    QVERIFY(writeBytes(bashrc, "alias ll='ls -l'\n"));
-    QVERIFY(own(home, kVictim, kVictim) && own(bashrc, kVictim, kVictim));
-    QVERIFY(chmodTo(shared, 01777));
-    const QString link = shared + "/data.txt";
-    QCOMPARE(::symlink(encoded(bashrc).constData(), encoded(link).constData()), 0);
-    QVERIFY(own(link, linkOwner, linkOwner));
+    QVERIFY(writeBytes("real.txt", kRecord));
+    // data.txt -> l1 -> ... -> real.txt, links in all.
+    QString next = QStringLiteral("real.txt");
+    for (int i = links - 1; i >= 1; --i) {
+        const QString link = QStringLiteral("l%1").arg(i);
+        QVERIFY(QFile::link(next, link));
+        next = link;
+    }
+    QVERIFY(QFile::link(next, "data.txt"));
 
-    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", link, "settings"}));
+    const platform::FileContents read = platform::readSettingsFile("data.txt", 1 << 20).contents;
+    const Status saved = platform::replaceFileContents("data.txt", "saved");
     if (followed) {
-        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-        QCOMPARE(readBytes(bashrc), QByteArray("settings"));
+        QCOMPARE(read.outcome, platform::FileContents::Outcome::Read);
+        QCOMPARE(read.bytes, QByteArray(kRecord));
+        QVERIFY2(saved.ok(), qPrintable(saved.reason()));
+        QCOMPARE(readBytes("real.txt"), QByteArray("saved"));
     } else {
-        QCOMPARE(outcome.exitCode, 1);
-        QVERIFY2(outcome.output.contains(QStringLiteral("ほかのユーザー（nobody）")),
-                 qPrintable(outcome.output));
-        QCOMPARE(readBytes(bashrc), QByteArray("alias ll='ls -l'\n"));
+        QCOMPARE(read.outcome, platform::FileContents::Outcome::Unreadable);
+        QVERIFY2(read.reason.contains(QStringLiteral("循環")), qPrintable(read.reason));
+        QVERIFY(!saved.ok());
+        QCOMPARE(readBytes("real.txt"), QByteArray(kRecord));
     }
-    QVERIFY(chmodTo(shared, 0755));
 }
 
-void TrustTest::anotherUsersFileBecomesTheUsersOwnOrIsRefused()
+void TrustTest::aFuseMountOfAnotherUsersChoosesNothing_data()
 {
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    QVERIFY(chmodTo(cwd.path(), 01777));
-    const QString path = cwd.filePath("data.txt");
-    QVERIFY(writeBytes(path, "theirs"));
-    QVERIFY(own(path, kOther, kOther));
-    QVERIFY(chmodTo(path, 0666));
-    // A sticky folder: the victim may not rename over another's file, nor write it in place.
-    Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", path, "mine"}));
-    QCOMPARE(outcome.exitCode, 1);
-    QVERIFY2(outcome.output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
-             qPrintable(outcome.output));
-    QCOMPARE(readBytes(path), QByteArray("theirs"));
-
-    // A folder the victim may write: the save replaces it with a file of the victim's own.
-    QVERIFY(chmodTo(cwd.path(), 0777));
-    outcome = run(asUser(kVictim, {storeHelper(), "replace", path, "mine"}));
-    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-    QCOMPARE(readBytes(path), QByteArray("mine"));
-    struct stat info = {};
-    QCOMPARE(::stat(encoded(path).constData(), &info), 0);
-    QCOMPARE(info.st_uid, kVictim);
-    QVERIFY(chmodTo(cwd.path(), 0700));
+    QTest::addColumn<QByteArray>("mountinfo"); // the line of device 0:45
+    QTest::addColumn<QString>("refusal");      // empty: trusted
+    const QByteArray me = QByteArray::number(::geteuid());
+    const QByteArray another = QByteArray::number(anotherUser());
+    QTest::newRow("mounted by another user")
+        << QByteArray("36 25 0:45 / /srv/shared/proj rw,nosuid - fuse.stand-in stand-in "
+                      "rw,user_id=" +
+                      another + ",group_id=" + another)
+        << "FUSE のマウント /srv/shared/proj は、ほかのユーザー（" +
+               platform::userName(anotherUser());
+    QTest::newRow("a plain fuse mount by another user")
+        << QByteArray("36 25 0:45 / /mnt rw - fuse x rw,user_id=" + another) << "/mnt";
+    QTest::newRow("mounted by the user")
+        << QByteArray("36 25 0:45 / /mnt rw - fuse.sshfs host: rw,user_id=" + me) << "";
+    QTest::newRow("mounted by root")
+        << QByteArray("36 25 0:45 / /mnt rw - fuse x rw,user_id=0") << "";
+    QTest::newRow("not FUSE") << QByteArray("36 25 0:45 / /mnt rw - tmpfs tmpfs rw,uid=65534")
+                              << "";
 }
 
-void TrustTest::theFileReadIsTheFileJudged_data()
+void TrustTest::aFuseMountOfAnotherUsersChoosesNothing()
 {
-    QTest::addColumn<QString>("scenario");
-    QTest::addColumn<QString>("said"); // "ok": trusted
-    QTest::newRow("the user's own file in their own folder") << "own"
-                                                             << "ok";
-    QTest::newRow("a root-owned file made with sudo in the user's folder") << "sudo"
-                                                                           << "ok";
-    QTest::newRow("the user's own link to their own file") << "own link"
-                                                           << "ok";
-    QTest::newRow("a second name in the user's own folder") << "own hard link"
-                                                            << "ok";
-    QTest::newRow("the user's own file in a group project folder") << "project"
-                                                                   << "ok";
-    QTest::newRow("another user's folder: their link to a root file") << "other's folder"
-                                                                      << "のあるフォルダー";
-    QTest::newRow("the user's folder, writable by another through its ACL: their link")
-        << "folder acl"
-        << "たどりません";
-    QTest::newRow("a sticky folder: another user's link to a root file") << "sticky link"
-                                                                         << "たどりません";
-    QTest::newRow("the user's link to another user's link in their folder")
-        << "chain"
-        << "ほかのユーザー（nobody）のシンボリックリンクです";
-    QTest::newRow("a group project folder: another member's link") << "project link"
-                                                                   << "たどりません";
-    QTest::newRow("the ACL of data.txt lets another user write it") << "file acl"
-                                                                    << "アクセス制御リスト（ACL）";
-    QTest::newRow("a second name of the user's file in a sticky folder") << "sticky hard link"
-                                                                         << "ハードリンク";
-}
-
-void TrustTest::theFileReadIsTheFileJudged()
-{
-    QFETCH(QString, scenario);
-    QFETCH(QString, said);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    QString path = machine.home + "/data.txt";
-    if (scenario == "own") {
-        QVERIFY(machine.victimsFile(path));
-    } else if (scenario == "sudo") {
-        QVERIFY(writeBytes(path, kRecord));
-    } else if (scenario == "own link") {
-        QVERIFY(machine.victimsFile(machine.home + "/real.txt"));
-        QVERIFY(symlinkAs("real.txt", path, kVictim));
-    } else if (scenario == "own hard link") {
-        QVERIFY(machine.victimsFile(path));
-        QVERIFY(hardLink(path, machine.home + "/second-name"));
-    } else if (scenario == "project") {
-        path = machine.project + "/data.txt";
-        QVERIFY(machine.victimsFile(path));
-    } else if (scenario == "other's folder") {
-        path = machine.other + "/data.txt";
-        QVERIFY(symlinkAs(machine.rootFile, path, kOther));
-    } else if (scenario == "folder acl") {
-        QVERIFY(grantWriteByAcl(machine.home, kOther));
-        QVERIFY(symlinkAs(machine.rootFile, path, kOther));
-    } else if (scenario == "chain") {
-        QVERIFY(symlinkAs(machine.rootFile, machine.other + "/theirs", kOther));
-        QVERIFY(symlinkAs(machine.other + "/theirs", path, kVictim));
-    } else if (scenario == "sticky link") {
-        path = machine.tmp + "/data.txt";
-        QVERIFY(symlinkAs(machine.rootFile, path, kOther));
-    } else if (scenario == "project link") {
-        path = machine.project + "/data.txt";
-        QVERIFY(symlinkAs(machine.bashrc, path, kOther));
-    } else if (scenario == "file acl") {
-        QVERIFY(machine.victimsFile(path));
-        QVERIFY(grantWriteByAcl(path, kOther));
-    } else if (scenario == "sticky hard link") {
-        path = machine.tmp + "/data.txt";
-        QVERIFY(machine.victimsFile(machine.bashrc));
-        QVERIFY(hardLink(machine.bashrc, path));
-    }
-    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "trust", path}));
-    if (said == "ok")
-        QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
-    else
-        QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
-}
-
-void TrustTest::aLinkIntoAFolderThatCanOnlyBePassedIsRead()
-{
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    // The user's link to their own file in a folder they may pass through but not list.
-    const QString passable = cwd.filePath("passable");
-    QVERIFY(QDir().mkdir(passable) && chmodTo(passable, 0711));
-    QVERIFY(machine.victimsFile(passable + "/real.txt"));
-    const QString path = machine.home + "/data.txt";
-    QVERIFY(symlinkAs(passable + "/real.txt", path, kVictim));
-    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "read", path}));
-    QCOMPARE(outcome.output.trimmed(), QStringLiteral("read: %1 bytes").arg(qstrlen(kRecord)));
-}
-
-void TrustTest::aFileSwappedInAfterTheOpenIsNotTheOneJudged_data()
-{
-    QTest::addColumn<bool>("exchange");
-    QTest::newRow("the user's own file renamed over it") << false;
-    QTest::newRow("exchanged with a link to a root file (RENAME_EXCHANGE)") << true;
-}
-
-void TrustTest::aFileSwappedInAfterTheOpenIsNotTheOneJudged()
-{
-    QFETCH(bool, exchange);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        QSKIP("no strace");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    // Another user's data.txt in a sticky folder, and one of the victim's own beside it.
-    const QString path = machine.tmp + "/data.txt";
-    const QString mine = machine.tmp + "/mine";
-    QVERIFY(writeBytes(path, kRecord) && own(path, kOther, kOther));
-    QVERIFY(machine.victimsFile(mine));
-    // The check is held at the read of the file it opened; meanwhile the victim's own file,
-    // or a link to a root-owned file, takes the name. What was read is the other user's, and
-    // is judged so.
-    QTemporaryDir traceDir;
-    const QString trace = traceDir.filePath("trace");
-    // LeakSanitizer cannot work in a traced process and would fail it at its exit.
-    const QString asan = qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0";
-    QStringList command{"env", "ASAN_OPTIONS=" + asan, strace, "-qq", "-o", trace, "-P", path};
-    command += {"-e", "trace=read", "-e", "inject=read:delay_enter=1500000:when=1"};
-    command += asUser(kVictim, {storeHelper(), "trust", path});
-    QProcess check;
-    check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(command.takeFirst(), command);
-    QVERIFY(check.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(readBytes(trace).value_or(QByteArray()).contains("read("), 30000);
-    if (exchange) {
-        const QString link = machine.tmp + "/link";
-        QVERIFY(symlinkAs(machine.rootFile, link, 0));
-        QCOMPARE(::syscall(SYS_renameat2, AT_FDCWD, encoded(link).constData(), AT_FDCWD,
-                           encoded(path).constData(), RENAME_EXCHANGE),
-                 0);
+    QFETCH(QByteArray, mountinfo);
+    QFETCH(QString, refusal);
+    // Another device's mount of another user's, then the file's own.
+    const QByteArray others = "35 25 0:44 / /other rw - fuse x rw,user_id=65534\n";
+    const std::optional<QString> untrusted =
+        platform::untrustedMount(makedev(0, 45), others + mountinfo + '\n');
+    if (refusal.isEmpty()) {
+        QVERIFY2(!untrusted, qPrintable(untrusted.value_or(QString())));
     } else {
-        QCOMPARE(::rename(encoded(mine).constData(), encoded(path).constData()), 0);
+        QVERIFY(untrusted);
+        QVERIFY2(untrusted->contains(refusal), qPrintable(*untrusted));
     }
-    QVERIFY(check.waitForFinished(30000));
-    const QString output = QString::fromUtf8(check.readAll());
-    QVERIFY2(output.contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
-             qPrintable(output));
-}
-
-void TrustTest::aPrivateGroupIsTheUsersAlone_data()
-{
-    QTest::addColumn<QByteArray>("extraAccount"); // a line of the password file, or none
-    QTest::addColumn<bool>("trusted");
-    QTest::newRow("no one else has the group") << QByteArray() << true;
-    QTest::newRow("another account has it as its primary group")
-        << QByteArray("korrivel-other:x:65531:65533::/nonexistent:/usr/sbin/nologin\n") << false;
-}
-
-void TrustTest::aPrivateGroupIsTheUsersAlone()
-{
-    QFETCH(QByteArray, extraAccount);
-    QFETCH(bool, trusted);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    if (run({"unshare", "-m", "--propagation", "private", "true"}).exitCode != 0)
-        QSKIP("cannot make a mount namespace here");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    // The victim's data.txt, writable by their group, which is named as they are.
-    const QString path = machine.home + "/data.txt";
-    QVERIFY(machine.victimsFile(path, 0664));
-    const QString passwd = cwd.filePath("passwd");
-    const QString group = cwd.filePath("group");
-    QVERIFY(
-        writeBytes(passwd, readBytes("/etc/passwd").value_or(QByteArray()) +
-                               "korrivel-victim:x:65533:65533::/nonexistent:/usr/sbin/nologin\n" +
-                               extraAccount));
-    QVERIFY(writeBytes(group, readBytes("/etc/group").value_or(QByteArray()) +
-                                  "korrivel-victim:x:65533:\n"));
-    const Outcome outcome =
-        run(withAccounts(passwd, group, asUser(kVictim, {storeHelper(), "trust", path})));
-    if (trusted)
-        QCOMPARE(outcome.output.trimmed(), QStringLiteral("trust: ok"));
-    else
-        QVERIFY2(
-            outcome.output.contains(QStringLiteral("グループのほかのユーザーも書き換えられます")),
-            qPrintable(outcome.output));
-}
-
-void TrustTest::savingFollowsNoOtherUsersLink_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<uid_t>("linkOwner");
-    QTest::addColumn<bool>("followed");
-    QTest::newRow("a sticky folder: another user's link") << "tmp" << kOther << false;
-    QTest::newRow("a group project folder (2775): a member's link") << "project" << kOther << false;
-    QTest::newRow("another user's own folder: their link") << "other" << kOther << false;
-    QTest::newRow("a sticky folder: the user's own link") << "tmp" << kVictim << true;
-    QTest::newRow("a group project folder: the user's own link") << "project" << kVictim << true;
-}
-
-void TrustTest::savingFollowsNoOtherUsersLink()
-{
-    QFETCH(QString, folder);
-    QFETCH(uid_t, linkOwner);
-    QFETCH(bool, followed);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    const QString link = cwd.filePath(folder) + "/data.txt";
-    QVERIFY(symlinkAs(machine.bashrc, link, linkOwner));
-
-    const Outcome outcome = run(asUser(kVictim, {storeHelper(), "replace", link, "settings"}));
-    if (followed) {
-        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-        QCOMPARE(readBytes(machine.bashrc), QByteArray("settings"));
-    } else {
-        QCOMPARE(outcome.exitCode, 1);
-        // Which link, and whose.
-        QVERIFY2(outcome.output.contains(link) &&
-                     outcome.output.contains(QStringLiteral("ほかのユーザー（nobody）")),
-                 qPrintable(outcome.output));
-        QCOMPARE(readBytes(machine.bashrc), QByteArray("alias ll='ls -l'\n"));
-    }
-}
-
-void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten_data()
-{
-    QTest::addColumn<uid_t>("user");
-    QTest::newRow("the file's owner") << kVictim;
-    QTest::newRow("root") << uid_t(0);
-}
-
-void TrustTest::aSecondNameInASharedFolderIsReplacedNotWritten()
-{
-    QFETCH(uid_t, user);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    // A second name of the victim's ~/.bashrc in a sticky folder (fs.protected_hardlinks=0).
-    const QString path = machine.tmp + "/data.txt";
-    QVERIFY(hardLink(machine.bashrc, path));
-    const QStringList save{storeHelper(), "replace", path, "settings"};
-    const Outcome outcome = run(user == 0 ? save : asUser(user, save));
-    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-    QCOMPARE(readBytes(path), QByteArray("settings"));
-    QCOMPARE(readBytes(machine.bashrc), QByteArray("alias ll='ls -l'\n"));
-    struct stat info = {};
-    QCOMPARE(::stat(encoded(path).constData(), &info), 0);
-    QCOMPARE(info.st_nlink, nlink_t(1));
-    QCOMPARE(info.st_uid, kVictim);
 }
 
 QTEST_GUILESS_MAIN(TrustTest)

@@ -134,10 +134,9 @@ void Form2::Command1_Click()
     if (const std::optional<QString> untrusted = untrustedEditorReason()) {
         widgets::showWarning(
             this, "launchFailure", QStringLiteral("エディタの起動"),
+            // The reason ends with the way out that works for it.
             QStringLiteral("エディタを起動しません: %1。\n\nほかのユーザーが選んだかもしれない"
-                           "プログラムは実行しません。設定ウィンドウのＯＫで保存したあと、"
-                           "表示されるプログラムと引数を確かめて許可すると起動できます。"
-                           "\n\nコマンド: %2")
+                           "プログラムは実行しません。\n\nコマンド: %2")
                 .arg(*untrusted, Settings.EditorCommand));
         return;
     }

@@ -4,21 +4,16 @@
 #include "platform/trust.h"
 
 #include "platform/account.h"
-#include "platform/error_text.h"
-#include "platform/file_handles.h"
 
-#include <QDir>
-#include <QFile>
+#include <QRegularExpression>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace korrivel::platform {
@@ -39,6 +34,17 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
+// A name as a shell command takes it, so that the way out a message gives can be pasted.
+QString shellWord(const QString &word)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._/@%+=:,-]+$"));
+    if (plain.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 // Whether any account but uid has gid as its primary group.
 bool primaryGroupOfAnother(gid_t gid, uid_t uid)
 {
@@ -53,13 +59,47 @@ bool primaryGroupOfAnother(gid_t gid, uid_t uid)
     return another;
 }
 
-// Who a POSIX access ACL lets write besides the owner and the owning group: named users
-// other than this one and named groups other than their private group, as the mask allows.
-QString aclWriters(int fd)
+// Whether any entry of the group file with this number lists a member but name: a second entry
+// of the same number gives its members the same group.
+bool groupListsAnother(gid_t gid, const QByteArray &name)
 {
-    constexpr std::uint16_t kUser = 0x02, kGroup = 0x08, kMask = 0x10, kWrite = 0x02;
-    // A folder opened with O_PATH (one the user may pass but not list) is read by its name
-    // under /proc, which names that very descriptor.
+    bool another = false;
+    std::vector<char> buffer(65536);
+    group entry{};
+    group *found = nullptr;
+    ::setgrent();
+    while (!another && ::getgrent_r(&entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        if (found->gr_gid != gid)
+            continue;
+        for (char **member = found->gr_mem; *member && !another; ++member)
+            another = name != *member;
+    }
+    ::endgrent();
+    return another;
+}
+
+// What a POSIX access ACL says of who may write, besides the owner.
+struct AclWriter
+{
+    bool user = false;
+    QString name;      // as a message names them
+    QString qualifier; // as setfacl takes them: the name, or the number where there is none
+};
+struct AclWriters
+{
+    bool extended = false;    // it has a mask: the mode's group bits are the mask, not the group's
+    bool owningGroup = false; // the owning group may write, as its entry and the mask allow
+    // A named user other than this one or a named group other than their private group who
+    // may write, as the mask allows.
+    std::optional<AclWriter> named;
+};
+
+AclWriters aclWriters(int fd)
+{
+    constexpr std::uint16_t kUser = 0x02, kGroupObject = 0x04, kGroup = 0x08, kMask = 0x10,
+                            kWrite = 0x02;
+    // A descriptor opened with O_PATH (as the walk opens every folder) is read by its name under
+    // /proc, which names that very descriptor.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     const auto get = [&](char *into, size_t room) {
         const ssize_t got = ::fgetxattr(fd, "system.posix_acl_access", into, room);
@@ -76,8 +116,9 @@ QString aclWriters(int fd)
             size = get(buffer.data(), buffer.size());
         }
     }
+    AclWriters writers;
     if (size < 4)
-        return {}; // none (ENODATA), or a file system without ACLs
+        return writers; // none (ENODATA), or a file system without ACLs
     struct Entry
     {
         std::uint16_t tag;
@@ -88,55 +129,62 @@ QString aclWriters(int fd)
     std::memcpy(entries.data(), buffer.data() + 4, entries.size() * sizeof(Entry));
     std::uint16_t mask = 07;
     for (const Entry &entry : entries) {
-        if (entry.tag == kMask)
+        if (entry.tag == kMask) {
             mask = entry.permissions;
+            writers.extended = true;
+        }
     }
     const uid_t me = ::geteuid();
     for (const Entry &entry : entries) {
         if (!(entry.permissions & mask & kWrite))
             continue;
-        if (entry.tag == kUser && entry.id != me)
-            return QStringLiteral("ユーザー %1").arg(userName(entry.id));
-        if (entry.tag == kGroup && !isPrivateGroupOf(entry.id, me))
-            return QStringLiteral("グループ %1").arg(groupName(entry.id));
+        if (entry.tag == kGroupObject)
+            writers.owningGroup = true;
+        else if (writers.named)
+            continue;
+        else if (entry.tag == kUser && entry.id != me)
+            writers.named =
+                AclWriter{true, userName(entry.id),
+                          accountOf(entry.id) ? userName(entry.id) : QString::number(entry.id)};
+        else if (entry.tag == kGroup && !isPrivateGroupOf(entry.id, me))
+            writers.named = AclWriter{false, groupName(entry.id), groupName(entry.id)};
     }
-    return {};
+    return writers;
 }
 
-bool mineOrRoot(uid_t uid)
+// Whether the owning group may write: by the mode, or, where an ACL has a mask (and the mode's
+// group bits show that mask), by the group's own entry.
+bool owningGroupWrites(const struct stat &info, const AclWriters &acl)
 {
-    return uid == ::geteuid() || uid == 0;
+    return acl.extended ? acl.owningGroup : bool(info.st_mode & S_IWGRP);
 }
 
-// Why a file, judged by its descriptor, may not choose a program; empty when it may.
-QString untrustedFile(const QString &shown, int fd, const struct stat &file, int folderFd,
-                      const struct stat &folder)
+QString aclWriterText(const AclWriter &writer)
 {
-    if (!mineOrRoot(file.st_uid))
-        return QStringLiteral("%1 の持ち主がほかのユーザー（%2）です")
-            .arg(shown, userName(file.st_uid));
-    if (file.st_mode & S_IWOTH)
-        return QStringLiteral("%1 はほかのユーザーも書き換えられます（モード %2）")
-            .arg(shown, modeText(file.st_mode));
-    if (const QString writers = aclWriters(fd); !writers.isEmpty())
-        return QStringLiteral("%1 はアクセス制御リスト（ACL）で%2にも書き込みが許されていて、"
-                              "ほかのユーザーも書き換えられます")
-            .arg(shown, writers);
-    if ((file.st_mode & S_IWGRP) && !isPrivateGroupOf(file.st_gid, ::geteuid()))
-        return QStringLiteral(
-                   "%1 はグループのほかのユーザーも書き換えられます（グループ %2、モード %3）")
-            .arg(shown, groupName(file.st_gid), modeText(file.st_mode));
-    if (file.st_nlink > 1) {
-        if (const QString others = othersMayWrite(folderFd, folder); !others.isEmpty())
-            return QStringLiteral(
-                       "%1 にはほかの名前（ハードリンク）があり、そのフォルダーは%2も書き込めます。"
-                       "ほかのユーザーのファイルかもしれません")
-                .arg(shown, others);
-    }
-    return {};
+    return writer.user ? QStringLiteral("ユーザー %1").arg(writer.name)
+                       : QStringLiteral("グループ %1").arg(writer.name);
+}
+
+// What lifts a refusal that the user's own save cures: ＯＫ replaces the file with one of the
+// user's own, then はい.
+QString saveThenApprove()
+{
+    return QStringLiteral(
+        "設定ウィンドウのＯＫで保存すると、このユーザーのファイルに置き換わります。"
+        "そのあと表示されるプログラムと引数を確かめて「はい」を選ぶと起動できます");
+}
+
+QString ownFolderInstead()
+{
+    return QStringLiteral("data.txt は自分だけが書き込めるフォルダーに置いてください");
 }
 
 } // namespace
+
+bool isUsersOrRoots(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0;
+}
 
 bool isPrivateGroupOf(gid_t gid, uid_t uid)
 {
@@ -150,146 +198,152 @@ bool isPrivateGroupOf(gid_t gid, uid_t uid)
         return false;
     if (user->name != found->gr_name)
         return false;
-    for (char **member = found->gr_mem; *member; ++member) {
-        if (user->name != *member)
-            return false;
-    }
-    return !primaryGroupOfAnother(gid, uid);
+    return !groupListsAnother(gid, user->name) && !primaryGroupOfAnother(gid, uid);
 }
 
-int openFolder(int at, const QByteArray &path, int flags)
+std::optional<QString> otherWriters(int fd, const struct stat &info)
 {
-    const int fd = ::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-    if (fd >= 0 || errno != EACCES)
-        return fd;
-    return ::openat(at, path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
-}
-
-QString othersMayWrite(int fd, const struct stat &info)
-{
-    if (!mineOrRoot(info.st_uid))
+    if (!isUsersOrRoots(info.st_uid))
         return QStringLiteral("持ち主のほかのユーザー（%1）").arg(userName(info.st_uid));
     if (info.st_mode & S_IWOTH)
         return QStringLiteral("すべてのユーザー（モード %1）").arg(modeText(info.st_mode));
-    if ((info.st_mode & S_IWGRP) && !isPrivateGroupOf(info.st_gid, ::geteuid()))
+    const AclWriters acl = aclWriters(fd);
+    if (owningGroupWrites(info, acl) && !isPrivateGroupOf(info.st_gid, ::geteuid()))
         return QStringLiteral("グループ %1 のユーザー（モード %2）")
             .arg(groupName(info.st_gid), modeText(info.st_mode));
-    if (const QString writers = aclWriters(fd); !writers.isEmpty())
-        return QStringLiteral("アクセス制御リスト（ACL）で%1").arg(writers);
-    return {};
+    if (acl.named)
+        return QStringLiteral("アクセス制御リスト（ACL）で%1").arg(aclWriterText(*acl.named));
+    return std::nullopt;
 }
 
-SettingsFileRead readSettingsFile(const QString &path, qint64 maxBytes)
+std::optional<QString> untrustedFolder(const QString &shown, int, const struct stat &folder)
 {
-    SettingsFileRead read;
-    FileContents &contents = read.contents;
-    const auto unreadable = [&](QString reason) {
-        contents.outcome = FileContents::Outcome::Unreadable;
-        contents.reason = std::move(reason);
-        return read;
-    };
-    const auto failedWith = [&](int error) {
-        unreadable(describeError(error));
-        if (error == ENOENT || error == ENOTDIR)
-            contents.outcome = FileContents::Outcome::Missing;
-        return read;
-    };
-    const auto distrust = [&](QString reason) {
-        if (read.untrusted.isEmpty())
-            read.untrusted = std::move(reason);
-    };
+    // Its owner, or anyone when all may write it and it is not sticky, could put another file
+    // under any name in it.
+    if (!isUsersOrRoots(folder.st_uid))
+        return QStringLiteral("フォルダー %1 の持ち主がほかのユーザー（%2）です。%3")
+            .arg(shown, userName(folder.st_uid), ownFolderInstead());
+    if ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX))
+        return QStringLiteral("フォルダー %1 では、ほかのユーザーがファイルを置き換えられます"
+                              "（モード %2）。`chmod o-w %3` を実行するか、%4")
+            .arg(shown, modeText(folder.st_mode), shellWord(shown), ownFolderInstead());
+    return std::nullopt;
+}
 
-    QByteArray current = QFile::encodeName(path);
-    Descriptor folder(openFolder(AT_FDCWD, folderOf(current)));
-    if (!folder.valid())
-        return failedWith(errno);
-    struct stat folderInfo = {};
-    if (::fstat(folder.get(), &folderInfo) != 0)
-        return failedWith(errno);
-    // The folder that holds the name: its owner, or anyone when it is not sticky, could put
-    // another file under the name.
-    const QString holding = QDir(QFile::decodeName(folderOf(current))).absolutePath();
-    if (!mineOrRoot(folderInfo.st_uid))
-        distrust(QStringLiteral("%1 のあるフォルダー %2 の持ち主がほかのユーザー（%3）です。"
-                                "このファイルは自分のフォルダーに置いてください")
-                     .arg(path, holding, userName(folderInfo.st_uid)));
-    else if ((folderInfo.st_mode & S_IWOTH) && !(folderInfo.st_mode & S_ISVTX))
-        distrust(QStringLiteral("%1 のあるフォルダー %2 では、ほかのユーザーがファイルを置き換えら"
-                                "れます（モード %3）")
-                     .arg(path, holding, modeText(folderInfo.st_mode)));
+std::optional<QString> unsafeSettingsFolder(int fd, const struct stat &folder)
+{
+    if (!isUsersOrRoots(folder.st_uid))
+        return QStringLiteral("持ち主がほかのユーザー（%1）です").arg(userName(folder.st_uid));
+    if (folder.st_mode & S_ISVTX)
+        return std::nullopt;
+    if (const std::optional<QString> others = otherWriters(fd, folder))
+        return QStringLiteral("%1も書き込めます").arg(*others);
+    return std::nullopt;
+}
 
-    QByteArray name = nameOf(current);
-    Descriptor file;
-    for (int hop = 0;; ++hop) {
-        struct stat entry = {};
-        // Looked at before it is opened: opening a FIFO or a device may block or act on it.
-        if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-            return failedWith(errno);
-        if (!S_ISLNK(entry.st_mode)) {
-            if (!S_ISREG(entry.st_mode))
-                return unreadable(notRegular(entry.st_mode));
-            file.reset(::openat(folder.get(), name.constData(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-            if (file.valid())
-                break;
-            if (errno != ELOOP)
-                return failedWith(errno);
-            // Swapped for a link since it was looked at: looked at again.
-            if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-                return failedWith(errno);
+std::optional<QString> refusedLink(const QString &shown, uid_t linkOwner, uid_t folderOwner,
+                                   bool forSaving)
+{
+    if (isUsersOrRoots(linkOwner))
+        return std::nullopt;
+    if (!forSaving && linkOwner == folderOwner)
+        return std::nullopt;
+    return QStringLiteral(
+               "%1 はほかのユーザー（%2）のシンボリックリンクで、たどりません"
+               "（読み込みも保存もしません）。自分のリンクか、自分のファイルにしてください")
+        .arg(shown, userName(linkOwner));
+}
+
+std::optional<QString> untrustedLink(const QString &shown, uid_t linkOwner)
+{
+    if (isUsersOrRoots(linkOwner))
+        return std::nullopt;
+    return QStringLiteral("%1 はほかのユーザー（%2）のシンボリックリンクです。"
+                          "自分のリンクか、自分のファイルにしてください")
+        .arg(shown, userName(linkOwner));
+}
+
+std::optional<QString> untrustedFile(const QString &shown, int fd, const struct stat &file,
+                                     const QString &folderShown, int folderFd,
+                                     const struct stat &folder)
+{
+    const uid_t me = ::geteuid();
+    const QString name = shellWord(shown);
+    // The user's own save replaces another's file by rename with one of the user's: in a folder
+    // of the user's own (a sticky one too, as its owner); root's save keeps the owner.
+    const bool saveMakesItTheirs = me != 0 && folder.st_uid == me && (folder.st_mode & S_IWUSR);
+    if (!isUsersOrRoots(file.st_uid))
+        return QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。%3")
+            .arg(shown, userName(file.st_uid),
+                 saveMakesItTheirs ? saveThenApprove()
+                 : me == 0 ? QStringLiteral("`chown root %1` で持ち主を変えてから、"
+                                            "プログラムを起動し直してください")
+                                 .arg(name)
+                           : ownFolderInstead());
+    if (file.st_mode & S_IWOTH)
+        return QStringLiteral("%1 はほかのユーザーも書き換えられます（モード %2）。"
+                              "`chmod o-w %3` を実行してから、プログラムを起動し直してください")
+            .arg(shown, modeText(file.st_mode), name);
+    const AclWriters acl = aclWriters(fd);
+    if (const std::optional<AclWriter> &writer = acl.named)
+        return QStringLiteral(
+                   "%1 はアクセス制御リスト（ACL）で%2にも書き込みが許されていて、"
+                   "ほかのユーザーも書き換えられます。`setfacl -x %3:%4 %5` を実行してから、"
+                   "プログラムを起動し直してください")
+            .arg(shown, aclWriterText(*writer),
+                 writer->user ? QStringLiteral("u") : QStringLiteral("g"),
+                 shellWord(writer->qualifier), name);
+    if (owningGroupWrites(file, acl) && !isPrivateGroupOf(file.st_gid, me))
+        return QStringLiteral(
+                   "%1 はグループのほかのユーザーも書き換えられます（グループ %2、モード %3）。"
+                   "`chmod g-w %4` を実行してから、プログラムを起動し直してください")
+            .arg(shown, groupName(file.st_gid), modeText(file.st_mode), name);
+    const std::optional<QString> folderWriters = otherWriters(folderFd, folder);
+    if (folderWriters && (file.st_uid != me || me == 0))
+        return QStringLiteral("%1 は %2 のファイルで、そのフォルダー %3 には%4も書き込めます。"
+                              "ほかのユーザーが置いたファイルかもしれません。%5")
+            .arg(shown, userName(file.st_uid), folderShown, *folderWriters,
+                 saveMakesItTheirs ? saveThenApprove() : ownFolderInstead());
+    if (folderWriters && file.st_nlink > 1)
+        return QStringLiteral("%1 にはほかの名前（ハードリンク）があり、そのフォルダー %2 は%3も"
+                              "書き込めます。ほかのユーザーのファイルかもしれません。%4")
+            .arg(shown, folderShown, *folderWriters,
+                 // A save gives the name a file of its own.
+                 me != 0 ? saveThenApprove() : ownFolderInstead());
+    return std::nullopt;
+}
+
+std::optional<QString> untrustedMount(dev_t device, const QByteArray &mountinfo)
+{
+    // "36 35 0:45 / /mnt/x rw,nosuid - fuse.sshfs host: rw,user_id=1000,group_id=1000"
+    const QByteArray number =
+        QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    const QList<QByteArray> lines = mountinfo.split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 3 >= fields.size() || fields[2] != number)
+            continue;
+        const QByteArray &type = fields[dash + 1];
+        if (type != "fuse" && type != "fuseblk" && !type.startsWith("fuse."))
+            continue;
+        for (const QByteArray &option : fields[dash + 3].split(',')) {
+            if (!option.startsWith("user_id="))
+                continue;
+            bool ok = false;
+            const uint mounter = option.mid(8).toUInt(&ok);
+            if (ok && isUsersOrRoots(uid_t(mounter)))
+                return std::nullopt;
+            // The mount point as mountinfo escapes it (\040 for a space) is plain enough to read.
+            return QStringLiteral("ファイルのある FUSE のマウント %1 は、ほかのユーザー（%2）が"
+                                  "マウントしたもので、どのファイルがだれのものかはそのユーザーが"
+                                  "決められます。%3")
+                .arg(QString::fromLocal8Bit(fields[4]),
+                     ok ? userName(uid_t(mounter)) : QString::fromLatin1(option),
+                     ownFolderInstead());
         }
-        if (hop >= kMaxLinkHops)
-            return failedWith(ELOOP);
-        const QString link = QFile::decodeName(current);
-        if (!mineOrRoot(entry.st_uid) && entry.st_uid != folderInfo.st_uid) {
-            read.linkRefused =
-                QStringLiteral("%1 はほかのユーザー（%2）のシンボリックリンクで、そのフォルダーの"
-                               "持ち主のものでもないため、たどりません（読み込みも保存もしません）")
-                    .arg(link, userName(entry.st_uid));
-            contents.outcome = FileContents::Outcome::Missing;
-            return read;
-        }
-        if (!mineOrRoot(entry.st_uid))
-            distrust(QStringLiteral("%1 はほかのユーザー（%2）のシンボリックリンクです")
-                         .arg(link, userName(entry.st_uid)));
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t n =
-            ::readlinkat(folder.get(), name.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            return failedWith(errno);
-        target.truncate(n);
-        // The target's folder, opened from the link's own: the kernel follows links on the way
-        // with its own rules.
-        Descriptor next(openFolder(folder.get(), folderOf(target)));
-        if (!next.valid())
-            return failedWith(errno);
-        if (::fstat(next.get(), &folderInfo) != 0)
-            return failedWith(errno);
-        folder.reset(next.release());
-        name = nameOf(target);
-        current = target.startsWith('/') ? target : folderOf(current) + '/' + target;
     }
-
-    struct stat info = {};
-    if (::fstat(file.get(), &info) != 0)
-        return failedWith(errno);
-    if (!S_ISREG(info.st_mode))
-        return unreadable(notRegular(info.st_mode));
-    if (const int error = readUpTo(file.get(), maxBytes, &contents.bytes, &contents.truncated))
-        return failedWith(error);
-    contents.outcome = FileContents::Outcome::Read;
-    distrust(untrustedFile(path, file.get(), info, folder.get(), folderInfo));
-    return read;
-}
-
-Status mayChooseProgramsToRun(const QString &path)
-{
-    const SettingsFileRead read = readSettingsFile(path, 0);
-    if (!read.linkRefused.isEmpty())
-        return Status::failure(read.linkRefused);
-    if (read.contents.outcome == FileContents::Outcome::Missing || read.untrusted.isEmpty())
-        return Status::success();
-    return Status::failure(read.untrusted);
+    return std::nullopt;
 }
 
 } // namespace korrivel::platform

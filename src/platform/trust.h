@@ -3,54 +3,66 @@
 
 #pragma once
 
-#include "base/status.h"
-#include "platform/file_reading.h"
-
+#include <QByteArray>
 #include <QString>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace korrivel::platform {
 
-// The settings file as it was read through one descriptor, and what that descriptor says of
-// whose it is.
-struct SettingsFileRead
-{
-    FileContents contents;
-    // Why these bytes may not choose a program for this user to run; empty when they may.
-    QString untrusted;
-    // A symbolic link that was not followed, so that nothing was read: which, whose and why.
-    QString linkRefused;
-};
+// Whose files may choose a program for this user to run, by the rules of git's safe.directory,
+// OpenSSH's StrictModes and the kernel's fs.protected_symlinks, judged on descriptors that the
+// walk (walk.h) opened, never on a name looked up again. One rule for reading, saving and the
+// approval alike:
+//   - every folder a name is looked up in is the user's or root's and, if all may write it,
+//     sticky;
+//   - every symbolic link on the way is the user's or root's; one of the folder owner's is
+//     followed for reading only, and chooses nothing;
+//   - the file is the user's or root's, and no one else may write it: no o+w, no g+w unless
+//     the group is the user's private group, no write for others in its access ACL;
+//   - a file that is not the user's own (for root: any file, as every root-owned file an
+//     attacker might rename in is root's own) lies in a folder no one but the user and root may
+//     write, whatever its sticky bit; so does a file with a second name (hard link);
+//   - a file on a FUSE mount is on one mounted by the user or root.
+// Each reason ends with what to do about it.
 
-// Reads path (a bare name is in the current folder) once: each name is opened with O_NOFOLLOW,
-// a symbolic link is followed only when it is the user's, root's or its folder's owner's (as
-// the kernel's fs.protected_symlinks does in shared folders), at most 40 of them, and only a
-// regular file is read, at most maxBytes of it. The bytes may choose a program, by the rules
-// of git's safe.directory and OpenSSH's StrictModes, only when
-//   - the folder that holds the name is the user's or root's and, if all may write it, sticky;
-//   - every link on the way is the user's or root's;
-//   - the file read is the user's or root's, and no one else may write it: no o+w, no g+w
-//     unless the group is the user's private group, no write for others in its access ACL;
-//   - a file with a second name (hard link) is in a folder no one else may write.
-// All of this is judged by fstat of the descriptors that were read, never by a second look-up.
-SettingsFileRead readSettingsFile(const QString &path, qint64 maxBytes);
+// Whether uid is this user's or root's: the only owners who may choose what the user runs.
+bool isUsersOrRoots(uid_t uid);
 
-// readSettingsFile()'s judgement alone: a file that does not exist chooses nothing and passes.
-Status mayChooseProgramsToRun(const QString &path);
+// Who besides the user and root may write what fd is open on (a file or a folder): its owner
+// when that is another, or whom its mode or its access ACL lets write. None when no one.
+std::optional<QString> otherWriters(int fd, const struct stat &info);
 
-// Whether anyone other than this user and root may write what fd is open on (a file or a
-// folder): it is another's, or its mode or its access ACL lets others write. Empty when no
-// one may; otherwise who, in Japanese.
-QString othersMayWrite(int fd, const struct stat &info);
-
-// Opens a folder (relative to the folder at, or AT_FDCWD) to look at and to open names in:
-// for reading, or with O_PATH where the user may pass through it but not list it. flags are
-// added (O_NOFOLLOW). -1 with errno when it cannot be opened.
-int openFolder(int at, const QByteArray &path, int flags = 0);
-
-// The user's private group: their primary group, of their name, with no other members and
-// no other account having it as its primary group.
+// The user's private group: their primary group, of their name, with no other members in any
+// entry of that number and no other account having it as its primary group.
 bool isPrivateGroupOf(gid_t gid, uid_t uid);
+
+// Why a name found in this folder (shown as shown) may not choose a program; none when it may.
+std::optional<QString> untrustedFolder(const QString &shown, int fd, const struct stat &folder);
+
+// Why a folder may not be entered as the settings folder, which no one else may change: the
+// folder rule above, and no writer but the user and root unless it is sticky.
+std::optional<QString> unsafeSettingsFolder(int fd, const struct stat &folder);
+
+// Why a symbolic link (shown as shown) in a folder owned by folderOwner is not followed at
+// all: another user's link, unless that user owns the folder and the walk only reads. None when
+// it is followed.
+std::optional<QString> refusedLink(const QString &shown, uid_t linkOwner, uid_t folderOwner,
+                                   bool forSaving);
+
+// Why a followed link may not choose a program; none when it may.
+std::optional<QString> untrustedLink(const QString &shown, uid_t linkOwner);
+
+// Why the regular file that fd is open on, named shown (the name a command should use), may not
+// choose a program, judged with the folder that holds it (shown as folderShown); none when it
+// may.
+std::optional<QString> untrustedFile(const QString &shown, int fd, const struct stat &file,
+                                     const QString &folderShown, int folderFd,
+                                     const struct stat &folder);
+
+// Why a file on device (as /proc/self/mountinfo, given as mountinfo, lists the mounts) may not
+// choose a program: a FUSE mount that neither the user nor root mounted. None when it may.
+std::optional<QString> untrustedMount(dev_t device, const QByteArray &mountinfo);
 
 } // namespace korrivel::platform

@@ -5,7 +5,6 @@
 
 #include "platform/file_reading.h"
 #include "platform/file_saving.h"
-#include "platform/trust.h"
 #include "settings/settings_format.h"
 
 namespace korrivel {
@@ -50,15 +49,15 @@ Status LoadSettings()
     StoredSettings &stored = Settings;
     stored = defaultSettings();
 
-    // Read once, and judged by the descriptor that was read.
+    // Read once, and judged by the walk to it and the descriptor that was read.
     const platform::SettingsFileRead read =
         platform::readSettingsFile(settingsPath(), kMaxSettingsFileBytes);
     const platform::FileContents &contents = read.contents;
-    if (!read.linkRefused.isEmpty())
-        return Status::failure(read.linkRefused);
     switch (contents.outcome) {
     case platform::FileContents::Outcome::Missing:
         return Status::success();
+    case platform::FileContents::Outcome::LinkRefused:
+        return Status::failure(contents.reason);
     case platform::FileContents::Outcome::Unreadable:
         fileState().unreadableReason = contents.reason;
         break;
@@ -73,13 +72,12 @@ Status LoadSettings()
             break;
         }
         stored = parsed;
-        if (!read.untrusted.isEmpty()) {
-            fileState().untrustedReason = read.untrusted;
-            return Status::failure(
-                QStringLiteral("%1。\nこの設定のエディタは起動しません。設定ウィンドウのＯＫで"
-                               "保存したあと、表示されるプログラムと引数を確かめて許可したときに"
-                               "だけ起動できます。")
-                    .arg(fileState().untrustedReason));
+        if (read.untrusted) {
+            // The reason ends with the way out that works for it: ＯＫ and はい are promised
+            // only where they can lift the refusal.
+            fileState().untrustedReason = *read.untrusted;
+            return Status::failure(QStringLiteral("この設定のエディタは起動しません: %1。")
+                                       .arg(fileState().untrustedReason));
         }
         return Status::success();
     }
@@ -137,15 +135,56 @@ std::optional<QString> untrustedEditorReason()
     return fileState().untrustedReason;
 }
 
+namespace {
+
+// Why data.txt as it now stands may not choose the editor of Settings: judged by the same walk
+// and read as at start-up, it must be read, have no reason against it, be the very file this
+// run last wrote or read, and hold the record in force.
+std::optional<QString> reasonAgainstEditorChoice()
+{
+    const platform::SettingsFileRead read =
+        platform::readSettingsFile(settingsPath(), kMaxSettingsFileBytes);
+    // What another program did to the file since the save is undone by saving again.
+    const QString saveAgain =
+        QStringLiteral("設定ウィンドウのＯＫで保存し直してから、もう一度確かめて許可してください");
+    switch (read.contents.outcome) {
+    case platform::FileContents::Outcome::Missing:
+        return QStringLiteral("%1 がありません。%2").arg(settingsPath(), saveAgain);
+    case platform::FileContents::Outcome::Unreadable:
+        return QStringLiteral("%1 を読み込めません: %2。%1 を確かめてください")
+            .arg(settingsPath(), read.contents.reason);
+    case platform::FileContents::Outcome::LinkRefused:
+        return read.contents.reason;
+    case platform::FileContents::Outcome::Read:
+        break;
+    }
+    if (read.untrusted)
+        return read.untrusted;
+    const StoredSettings &inForce = Settings;
+    if (read.contents.stamp != fileState().known || read.contents.truncated ||
+        !(parseSettings(read.contents.bytes) == inForce))
+        return QStringLiteral("%1 は、表示した設定を保存した後で、ほかのプログラムによって"
+                              "変更されました。%2")
+            .arg(settingsPath(), saveAgain);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool editorChoiceMayBeAllowed()
+{
+    return !fileState().untrustedReason.isEmpty() && !reasonAgainstEditorChoice();
+}
+
 Status allowEditorChoice()
 {
     if (fileState().untrustedReason.isEmpty())
         return Status::success();
     // The file as it stands now: a save into another user's folder, or one others may write,
     // leaves data.txt as little the user's as it was.
-    if (Status trusted = platform::mayChooseProgramsToRun(settingsPath()); !trusted) {
-        fileState().untrustedReason = trusted.reason();
-        return trusted;
+    if (std::optional<QString> against = reasonAgainstEditorChoice()) {
+        fileState().untrustedReason = *against;
+        return Status::failure(*against);
     }
     fileState().untrustedReason.clear();
     return Status::success();

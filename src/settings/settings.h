@@ -66,13 +66,13 @@ inline constexpr char kSettingsFileName[] = "data.txt";
 inline constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
 
 // Fills the stored fields of Settings from data.txt, and removes what killed saves left
-// beside it. data.txt is read once and judged by the descriptor read (readSettingsFile()):
-// one that others own or may change is read all the same, but fails with the reason, and its
-// editor is not started (untrustedEditorReason()); a symbolic link of another user's that is
-// not followed gives the defaults and fails naming it. A missing file gives the
-// defaults of parseSettings(). A data.txt that exists but cannot be read (no permission, not a
-// regular file, too long) also gives the defaults, fails with the reason, and is then never
-// overwritten by this run.
+// beside it. data.txt is read once, reached and judged by one walk (readSettingsFile()): one
+// that others own or may change, or that lies where others may put it, is read all the same,
+// but fails with the reason and what to do about it, and its editor is not started
+// (untrustedEditorReason()); a symbolic link of another user's that is not followed gives the
+// defaults and fails naming it. A missing file gives the defaults of parseSettings(). A data.txt
+// that exists but cannot be read (no permission, not a regular file, too long) also gives the
+// defaults, fails with the reason, and is then never overwritten by this run.
 Status LoadSettings();
 
 // Why the editor of Settings must not be started, if it must not: data.txt at start-up was not
@@ -80,9 +80,15 @@ Status LoadSettings();
 // with this reason too. A save does not lift it: only allowEditorChoice() does.
 std::optional<QString> untrustedEditorReason();
 
+// Whether allowEditorChoice() would now lift untrustedEditorReason(): data.txt as it stands
+// (after the user's own save) is read, has no reason against it, and holds the record in force.
+// The question that leads to allowEditorChoice() is asked only then.
+bool editorChoiceMayBeAllowed();
+
 // Lifts untrustedEditorReason(), once the user has seen the program and its arguments and
-// agreed, and only when data.txt as it now stands may choose programs; otherwise fails, and
-// untrustedEditorReason() says why.
+// agreed, and only when data.txt as it now stands may choose programs: read by the same walk
+// as at start-up, with no reason against it, and unchanged since this run last wrote it. A
+// missing, unreadable or changed data.txt keeps the refusal; untrustedEditorReason() says why.
 Status allowEditorChoice();
 
 // EditorCommand = Editor + Separator + CheckFile, nothing added.

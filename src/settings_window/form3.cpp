@@ -223,7 +223,8 @@ void Form3::Command1_Click()
     Settings.DisplayText1 = edited.DisplayText1;
     Settings.DisplayText2 = edited.DisplayText2;
     Settings.DisplayText3 = edited.DisplayText3;
-    if (untrustedEditorReason())
+    // Asked only where はい can lift the refusal; elsewhere 確認 says why and what to do.
+    if (editorChoiceMayBeAllowed())
         askToAllowTheEditor(parentWidget());
     close();
 }

@@ -7,6 +7,7 @@
 //                                                      current folder; prints both outcomes
 //   store_helper measure PATH                          prints what measureFile finds
 //   store_helper trust PATH                            prints whether PATH may choose programs
+//                                                      (a missing file passes)
 //   store_helper read PATH                             prints how many bytes of PATH were read
 //                                                      as data.txt is, or why none
 //   store_helper enter-config                          enters the settings folder as
@@ -31,6 +32,19 @@ namespace {
 void print(const char *what, const korrivel::Status &status)
 {
     std::printf("%s: %s\n", what, status ? "ok" : qPrintable(status.reason()));
+}
+
+// Whether the file that path leads to may choose a program: a missing one chooses nothing and
+// passes.
+korrivel::Status trusted(const QString &path)
+{
+    using namespace korrivel;
+    const platform::SettingsFileRead read = platform::readSettingsFile(path, 0);
+    if (read.contents.outcome == platform::FileContents::Outcome::LinkRefused)
+        return Status::failure(read.contents.reason);
+    if (read.untrusted)
+        return Status::failure(*read.untrusted);
+    return Status::success();
 }
 
 } // namespace
@@ -58,7 +72,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "trust") == 0) {
-        print("trust", platform::mayChooseProgramsToRun(QString::fromLocal8Bit(argv[2])));
+        print("trust", trusted(QString::fromLocal8Bit(argv[2])));
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "read") == 0) {
@@ -67,7 +81,7 @@ int main(int argc, char *argv[])
         if (read.contents.outcome == platform::FileContents::Outcome::Read)
             std::printf("read: %lld bytes\n", static_cast<long long>(read.contents.bytes.size()));
         else
-            std::printf("read: none: %s\n", qPrintable(read.contents.reason + read.linkRefused));
+            std::printf("read: none: %s\n", qPrintable(read.contents.reason));
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "enter-config") == 0) {
