@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
 #include <fcntl.h>
@@ -60,7 +61,10 @@ private slots:
     void refusals_data();
     void refusals();
     void planningIsLinear();
+    void relativePathEntryStaysRelative();
     void theEditorInheritsNoDescriptor();
+    void theEditorStartsInTheFolderItselfNotItsName_data();
+    void theEditorStartsInTheFolderItselfNotItsName();
     void approvalShowsEveryArgumentInFull();
 
 private:
@@ -202,6 +206,22 @@ void LauncherTest::planningIsLinear()
              qPrintable(QStringLiteral("%1 ns against %2 ns").arg(eightTimes).arg(base)));
 }
 
+void LauncherTest::relativePathEntryStaysRelative()
+{
+    // Found through a PATH entry relative to the current folder, the program stays relative to
+    // it, as the editor inherits that folder itself.
+    const TempCwd cwd;
+    QVERIFY(QDir().mkpath(u"tools"_s) && makeExecutable(u"tools/rel-ed"_s));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "tools:" + path);
+    platform::LaunchPlan plan;
+    const Status status =
+        platform::planLaunch(u"rel-ed watched.log"_s, u"rel-ed"_s, u"watched.log"_s, &plan);
+    qputenv("PATH", path);
+    QVERIFY2(status.ok(), qPrintable(status.reason()));
+    QCOMPARE(plan.program, u"tools/rel-ed"_s);
+}
+
 void LauncherTest::theEditorInheritsNoDescriptor()
 {
     // Descriptors that this program was given or opened without close-on-exec, high and low.
@@ -225,6 +245,57 @@ void LauncherTest::theEditorInheritsNoDescriptor()
                            .split(u'\n', Qt::SkipEmptyParts);
     open.sort();
     QCOMPARE(open, (QStringList{"0", "1", "2", "3"}));
+}
+
+void LauncherTest::theEditorStartsInTheFolderItselfNotItsName_data()
+{
+    QTest::addColumn<QString>("editor"); // with %1 for the test's folder
+    QTest::addColumn<QString>("ran");
+    QTest::newRow("relative program: the folder's own, run in it")
+        << u"./ed.sh"_s << u"own ed.sh in own folder"_s;
+    QTest::newRow("absolute program: run in the folder itself")
+        << u"%1/bin/where-am-i"_s << u"where-am-i in own folder"_s;
+}
+
+void LauncherTest::theEditorStartsInTheFolderItselfNotItsName()
+{
+    // The program's folder, then another mounted over its name, as a swap of a folder above it
+    // by another user does: the path that leads to the folder now leads elsewhere.
+    QFETCH(QString, editor);
+    QFETCH(QString, ran);
+    if (QProcess::execute(u"unshare"_s, {u"-rm"_s, u"true"_s}) != 0)
+        QSKIP("needs unshare -rm (user and mount namespaces) to cover a folder by name");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(u"out"_s);
+    const auto recorder = [&out](const char *who) {
+        return "#!/bin/sh\necho \"" + QByteArray(who) + " in $(cat marker)\" >> '" +
+               QFile::encodeName(out) + "'\n";
+    };
+    QDir root(dir.path());
+    QVERIFY(root.mkpath(u"own"_s) && root.mkpath(u"bin"_s));
+    QVERIFY(writeBytes(dir.filePath(u"own/marker"_s), "own folder"));
+    QVERIFY(writeBytes(dir.filePath(u"own/ed.sh"_s), recorder("own ed.sh")));
+    QVERIFY(writeBytes(dir.filePath(u"bin/where-am-i"_s), recorder("where-am-i")));
+    for (const char *script : {"own/ed.sh", "bin/where-am-i"})
+        QVERIFY(QFile::setPermissions(dir.filePath(QString::fromLatin1(script)),
+                                      QFile::ReadOwner | QFile::ExeOwner));
+
+    const QString cover =
+        u"cd own && mount -t tmpfs tmpfs \"$PWD\" && "
+        "printf 'covering folder' > \"$PWD/marker\" && "
+        "printf '#!/bin/sh\\necho covering ed.sh >> %s\\n' \"$3\" > \"$PWD/ed.sh\" && "
+        "chmod +x \"$PWD/ed.sh\" && exec \"$1\" \"$2\""_s;
+    QProcess helper;
+    helper.setWorkingDirectory(dir.path());
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(u"unshare"_s,
+                 {u"-rm"_s, u"sh"_s, u"-c"_s, cover, u"sh"_s, QStringLiteral(LAUNCH_HELPER),
+                  QString(editor).replace(u"%1"_s, dir.path()), out});
+    QVERIFY(helper.waitForFinished(30000));
+    QCOMPARE(helper.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 30000);
+    QCOMPARE(QString::fromUtf8(readBytes(out).value_or(QByteArray())).trimmed(), ran);
 }
 
 void LauncherTest::approvalShowsEveryArgumentInFull()

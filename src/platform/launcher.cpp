@@ -3,14 +3,13 @@
 
 #include "platform/launcher.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -65,14 +64,35 @@ QString textOf(QStringView line, qsizetype begin, qsizetype end)
     return text;
 }
 
+// Whether path, as this process resolves it now, is a regular file it may execute.
+bool isExecutableFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status
+    {
+    };
+    return ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+// The program that candidate names, as it is to be started, or empty. A path is kept as
+// written: one relative to the current folder stays so, and the editor, which inherits that
+// folder, resolves it against the same folder this check did, whatever its name leads to by
+// then. A bare name is looked up on PATH the same way, an entry relative to the current folder
+// kept relative; empty entries are skipped, so the current folder is never searched unasked.
 QString executableFor(const QString &candidate)
 {
     if (candidate.isEmpty())
         return {};
-    if (!candidate.contains(u'/'))
-        return QStandardPaths::findExecutable(candidate);
-    const QFileInfo info(candidate);
-    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    if (candidate.contains(u'/'))
+        return isExecutableFile(candidate) ? candidate : QString();
+    const QStringList folders = QFile::decodeName(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
+    for (const QString &folder : folders) {
+        QString path = folder.endsWith(u'/') ? folder + candidate : folder + u'/' + candidate;
+        if (isExecutableFile(path))
+            return path;
+    }
+    return {};
 }
 
 // Every descriptor above the standard three is marked to close when a program starts, so
@@ -182,7 +202,6 @@ Status launchDetached(const LaunchPlan &plan)
     QProcess process;
     process.setProgram(plan.program);
     process.setArguments(plan.arguments);
-    process.setWorkingDirectory(QDir::currentPath());
     process.setStandardInputFile(QProcess::nullDevice());
     markDescriptorsCloseOnExec();
     if (!process.startDetached())

@@ -34,8 +34,9 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
 // user is shown before the program is allowed to run.
 QString describePlan(const LaunchPlan &plan);
 
-// Starts the plan as a new process in the current folder and returns at once. The process
-// inherits no descriptor but the standard three.
+// Starts the plan as a new process and returns at once. The process inherits the current
+// folder itself, never one looked up again by its name, and no descriptor but the standard
+// three.
 Status launchDetached(const LaunchPlan &plan);
 
 // Where the alert's 確認 starts the editor.
