@@ -83,6 +83,10 @@ void LauncherTest::initTestCase()
     QVERIFY(makeExecutable(root.filePath("my editor/ed")));
     QVERIFY(makeExecutable(root.filePath("my editor/ed2 x")));
     QVERIFY(makeExecutable(root.filePath("plain-ed")));
+    // A shared folder where another user planted "Text" beside the editor's "Text Editor".
+    QVERIFY(root.mkpath("shared/Text Editor"));
+    QVERIFY(makeExecutable(root.filePath("shared/Text Editor/edit")));
+    QVERIFY(makeExecutable(root.filePath("shared/Text")));
     QVERIFY(makeExecutable(root.filePath("not-exec"), QFile::ReadOwner | QFile::WriteOwner));
     // The watched file itself is executable here: it must still never be run.
     QVERIFY(makeExecutable(root.filePath("watched.sh")));
@@ -119,12 +123,18 @@ void LauncherTest::plan_data()
     QTest::newRow("editor path with spaces, unquoted")
         << d + "/my editor/ed -n /tmp/a.log" << u"/tmp/a.log"_s << d + "/my editor/ed"
         << QStringList{"-n", "/tmp/a.log"};
-    QTest::newRow("editor path with two spaces, unquoted: shortest run that is a program")
+    QTest::newRow("editor path with two spaces, unquoted: the one run that is a program")
         << d + "/my editor/ed2 x /tmp/a.log" << u"/tmp/a.log"_s << d + "/my editor/ed2 x"
         << QStringList{"/tmp/a.log"};
     QTest::newRow("editor path with spaces, quoted")
         << u"\""_s + d + "/my editor/ed\" /tmp/a.log" << u"/tmp/a.log"_s << d + "/my editor/ed"
         << QStringList{"/tmp/a.log"};
+    QTest::newRow("quoted path is taken whole, though a name planted beside it is a program")
+        << u"\""_s + d + "/shared/Text Editor/edit\" -n /tmp/a.log" << u"/tmp/a.log"_s
+        << d + "/shared/Text Editor/edit" << QStringList{"-n", "/tmp/a.log"};
+    QTest::newRow("quoted in part, the first word is still the program whole")
+        << d + "/shared/\"Text Editor\"/edit /tmp/a.log" << u"/tmp/a.log"_s
+        << d + "/shared/Text Editor/edit" << QStringList{"/tmp/a.log"};
     QTest::newRow("file name with spaces stays one argument")
         << u"fake-ed /tmp/my log.txt"_s << u"/tmp/my log.txt"_s << d + "/bin/fake-ed"
         << QStringList{"/tmp/my log.txt"};
@@ -176,6 +186,14 @@ void LauncherTest::refusals_data()
         << u"fake-ed"_s << u"-"_s << u"/tmp/a.log"_s << u"空白がない"_s;
     QTest::newRow("unbalanced quote")
         << u"\""_s + d + "/my editor/ed" << u" "_s << u"/tmp/a.log"_s << u"引用符"_s;
+    QTest::newRow("unquoted path that a planted name cuts short names both")
+        << d + "/shared/Text Editor/edit" << u" "_s << u"/tmp/a.log"_s
+        << d + "/shared/Text」と「" + d + "/shared/Text Editor/edit」";
+    QTest::newRow("unquoted path cut short is refused with arguments of its own too")
+        << d + "/shared/Text Editor/edit -n" << u" -"_s << u"/tmp/a.log"_s << u"二重引用符"_s;
+    QTest::newRow("a quoted path is never run on into the next words")
+        << u"\""_s + d + "/my\" editor/ed" << u" "_s << u"/tmp/a.log"_s
+        << u"「"_s + d + "/my」が見つからない";
     QTest::newRow("NUL in the editor")
         << QStringLiteral("fake-ed") + QChar(u'\0') + "x" << u" "_s << u"/tmp/a.log"_s << u"NUL"_s;
 }

@@ -148,32 +148,50 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
             QStringLiteral("エディタとファイル名の間に空白がないため、プログラムを決められません"
                            "（区切りが空白で始まっていません）。"));
 
-    // No program path is longer than PATH_MAX, and no name looked up on PATH longer than
-    // NAME_MAX, so longer runs of words need no look-up; this keeps planning linear in the
-    // length of the text.
+    // A quoted program is taken whole, never cut short nor run on into the next words.
     const Word &first = split.words.front();
-    for (qsizetype count = 1; count <= programWords; ++count) {
+    const bool quoted = head.sliced(first.begin, first.end - first.begin).contains(u'"');
+    const qsizetype runs = quoted ? 1 : programWords;
+
+    // Unquoted, every run of leading words that names a program is found, not just the
+    // shortest: with two, a name planted in a folder of the path (Text beside Text Editor)
+    // would choose what runs, so the command is refused and the user asked to quote it.
+    // No program path is longer than PATH_MAX, and no file name longer than NAME_MAX, so
+    // longer runs need no look-up; this keeps planning linear in the length of the text.
+    QString program;
+    qsizetype programRun = 0;
+    for (qsizetype count = 1; count <= runs; ++count) {
         const Word &last = split.words[size_t(count - 1)];
         if (last.end - first.begin > PATH_MAX)
             break;
         const QString candidate = textOf(head, first.begin, last.end);
-        if (!candidate.contains(u'/') && candidate.size() > NAME_MAX)
+        if (candidate.size() - candidate.lastIndexOf(u'/') - 1 > NAME_MAX)
             continue;
-        const QString program = executableFor(candidate);
-        if (program.isEmpty())
+        const QString named = executableFor(candidate);
+        if (named.isEmpty())
             continue;
-        plan->program = program;
-        for (size_t i = size_t(count); i < split.words.size(); ++i)
-            plan->arguments.append(textOf(head, split.words[i].begin, split.words[i].end));
-        if (fileGlued)
-            plan->arguments.last().append(fileName);
-        else if (endsWithFile)
-            plan->arguments.append(fileName);
-        return Status::success();
+        if (!program.isEmpty())
+            return Status::failure(
+                QStringLiteral("エディタの指定は、空白で区切るところによって二つのプログラム"
+                               "「%1」と「%2」のどちらとも読めるため、どちらも実行しません。"
+                               "実行するプログラムのパスを二重引用符「\"」で囲んでください。")
+                    .arg(program, named));
+        program = named;
+        programRun = count;
     }
-    return Status::failure(
-        QStringLiteral("エディタの指定にあるプログラム「%1」が見つからないか、実行できません。")
-            .arg(textOf(head, first.begin, first.end)));
+    if (program.isEmpty())
+        return Status::failure(
+            QStringLiteral("エディタの指定にあるプログラム「%1」が見つからないか、実行できません。")
+                .arg(textOf(head, first.begin, first.end)));
+
+    plan->program = program;
+    for (size_t i = size_t(programRun); i < split.words.size(); ++i)
+        plan->arguments.append(textOf(head, split.words[i].begin, split.words[i].end));
+    if (fileGlued)
+        plan->arguments.last().append(fileName);
+    else if (endsWithFile)
+        plan->arguments.append(fileName);
+    return Status::success();
 }
 
 QString describePlan(const LaunchPlan &plan)

@@ -19,13 +19,15 @@ struct LaunchPlan
 // Turns an editor command line into a program and its arguments, without any shell.
 //
 // The part before fileName is split into words: white space separates them, double quotes
-// group. The program is the shortest run of leading words that names an executable file
-// (looked up on PATH when it has no slash), so an editor path with spaces works unquoted.
+// group. The program is the run of leading words that names an executable file (looked up on
+// PATH when it has no slash), so an editor path with spaces works unquoted; a command whose
+// words can be cut into two programs is refused, naming both, until the program is quoted. A
+// first word with quotes in it is the program, whole.
 // fileName, which ends the command line, is passed verbatim: as a word of its own when white
 // space comes before it, otherwise glued to the word before it (as in "-" + file).
 // editor is the editor text the command line was built from; the reasons of a refusal say
-// what is wrong with it (none set, an open quote, no blank before the file, no program).
-// Words past PATH_MAX characters are never looked up, so planning stays linear.
+// what is wrong with it (none set, an open quote, no blank before the file, no program, two).
+// Runs past PATH_MAX characters are never looked up, so planning stays linear.
 Status planLaunch(const QString &commandLine, const QString &editor, const QString &fileName,
                   LaunchPlan *plan);
 
