@@ -66,6 +66,10 @@ private slots:
     void theEditorStartsInTheFolderItselfNotItsName_data();
     void theEditorStartsInTheFolderItselfNotItsName();
     void approvalShowsEveryArgumentInFull();
+    void approvalOfALongCommandShowsABoundedPart_data();
+    void approvalOfALongCommandShowsABoundedPart();
+    void commandSize_data();
+    void commandSize();
 
 private:
     QTemporaryDir m_dir;
@@ -329,6 +333,60 @@ void LauncherTest::approvalShowsEveryArgumentInFull()
                                  QStringLiteral("引数 3: 「-R<U+200B>」"),
                                  QStringLiteral("引数 4: 「a<U+0009>b 」"),
                                  QStringLiteral("引数 5: 「watched.log」")}));
+}
+
+void LauncherTest::approvalOfALongCommandShowsABoundedPart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("lastLines"); // what the description ends with
+    QTest::newRow("many arguments: the first 64, and the count of the rest")
+        << QStringList(5000, u"a"_s)
+        << QStringList{u"引数 64: 「a」"_s,
+                       u"（ほかに引数が 4936 個あります。ここには表示していません）"_s};
+    QTest::newRow("one long argument: cut, saying its length")
+        << QStringList{u"-c"_s, QString(1000000, u'x'), u"watched.log"_s}
+        << QStringList{u"引数 2: 「"_s + QString(3987, u'x') +
+                           u"…」（1000000 文字のうち最初の 3987 文字）"_s,
+                       u"（ほかに引数が 1 個あります。ここには表示していません）"_s};
+    QTest::newRow("characters that show nothing count as their escapes")
+        << QStringList{QString(2000, QChar(0x200B))}
+        << QStringList{u"引数 1: 「"_s + QStringList(498, u"<U+200B>"_s).join(QString()) +
+                       u"…」（2000 文字のうち最初の 498 文字）"_s};
+}
+
+void LauncherTest::approvalOfALongCommandShowsABoundedPart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, lastLines);
+    const QString description = platform::describePlan({u"/usr/bin/vi"_s, arguments});
+    const QStringList lines = description.split(u'\n');
+    QVERIFY2(description.size() < platform::kMostCharactersShown + 2000,
+             qPrintable(QString::number(description.size())));
+    QVERIFY(lines.size() <= 1 + platform::kMostArgumentsShown + 1);
+    QCOMPARE(lines.front(), u"プログラム: 「/usr/bin/vi」"_s);
+    QCOMPARE(lines.mid(lines.size() - lastLines.size()), lastLines);
+}
+
+void LauncherTest::commandSize_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    const QString arguments4096 = QStringList(4096, u"a"_s).join(u' ');
+    QTest::newRow("4096 arguments") << u"vi "_s + arguments4096 << QString();
+    QTest::newRow("4097 arguments") << u"vi "_s + arguments4096 + u" a"_s << u"引数 4097 個"_s;
+    QTest::newRow("64 KiB") << u"vi "_s + QString(65533, u'x') << QString();
+    QTest::newRow("one character more") << u"vi "_s + QString(65534, u'x') << u"65537 文字"_s;
+    QTest::newRow("a megabyte of arguments")
+        << QStringList(500000, u"a"_s).join(u' ') << u"999999 文字"_s;
+}
+
+void LauncherTest::commandSize()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, refusal);
+    const Status status = platform::checkCommandSize(commandLine);
+    QCOMPARE(status.ok(), refusal.isEmpty());
+    QVERIFY2(status.reason().contains(refusal), qPrintable(status.reason()));
 }
 
 QTEST_GUILESS_MAIN(LauncherTest)

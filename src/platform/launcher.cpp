@@ -194,24 +194,57 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
     return Status::success();
 }
 
+Status checkCommandSize(const QString &commandLine)
+{
+    const bool tooLong = commandLine.size() > kMostCommandCharacters;
+    const qsizetype words = tooLong ? 0 : qsizetype(splitWords(commandLine).words.size());
+    if (!tooLong && words <= kMostCommandArguments + 1)
+        return Status::success();
+    return Status::failure(
+        QStringLiteral("エディタのコマンドが長すぎます（%1）。表示して確かめられる長さ、"
+                       "%2 文字、引数 %3 個までにしてください。")
+            .arg(tooLong ? QStringLiteral("%1 文字").arg(commandLine.size())
+                         : QStringLiteral("引数 %1 個").arg(words - 1))
+            .arg(kMostCommandCharacters)
+            .arg(kMostCommandArguments));
+}
+
 QString describePlan(const LaunchPlan &plan)
 {
-    const auto shown = [](const QString &text) {
+    // Every character shown takes from one budget, the escapes' included, so that the text to
+    // lay out stays small however long the command.
+    qsizetype budget = kMostCharactersShown;
+    const auto shown = [&budget](const QString &text) {
         QString out;
+        qsizetype taken = 0;               // code points of text shown
         const auto points = text.toUcs4(); // QList<uint> in Qt 6.4
         for (const char32_t c : points) {
-            const QString character = QString::fromUcs4(&c, 1);
             const bool visible = c == U' ' || (QChar::isPrint(c) && !QChar::isSpace(c) &&
                                                QChar::category(c) != QChar::Other_Format);
-            out += visible
-                       ? character
-                       : QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            const QString character =
+                visible ? QString::fromUcs4(&c, 1)
+                        : QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            if (character.size() > budget)
+                break;
+            budget -= character.size();
+            out += character;
+            ++taken;
         }
-        return QStringLiteral("「%1」").arg(out);
+        if (taken == points.size())
+            return QStringLiteral("「%1」").arg(out);
+        return QStringLiteral("「%1…」（%2 文字のうち最初の %3 文字）")
+            .arg(out)
+            .arg(points.size())
+            .arg(taken);
     };
     QStringList lines{QStringLiteral("プログラム: %1").arg(shown(plan.program))};
-    for (qsizetype i = 0; i < plan.arguments.size(); ++i)
-        lines.append(QStringLiteral("引数 %1: %2").arg(i + 1).arg(shown(plan.arguments[i])));
+    qsizetype count = 0;
+    for (; count < plan.arguments.size() && count < kMostArgumentsShown && budget > 0; ++count)
+        lines.append(
+            QStringLiteral("引数 %1: %2").arg(count + 1).arg(shown(plan.arguments[count])));
+    if (count < plan.arguments.size())
+        lines.append(QStringLiteral("（ほかに引数が %1 個あります。ここには表示していません）")
+                         .arg(plan.arguments.size() - count));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -31,10 +31,25 @@ struct LaunchPlan
 Status planLaunch(const QString &commandLine, const QString &editor, const QString &fileName,
                   LaunchPlan *plan);
 
-// The program and each argument, one to a line, in full and in brackets, each character that
-// shows nothing (spaces, controls, format characters) as its code point, as <U+200B>: what the
-// user is shown before the program is allowed to run.
+// What describePlan() shows at most, so that the text stays quick to lay out: the first
+// kMostArgumentsShown arguments and kMostCharactersShown characters in all.
+inline constexpr qsizetype kMostArgumentsShown = 64;
+inline constexpr qsizetype kMostCharactersShown = 4000;
+
+// The program and each argument, one to a line, in brackets, each character that shows
+// nothing (spaces, controls, format characters) as its code point, as <U+200B>: what the user
+// is shown before the program is allowed to run. Past what is shown at most, an argument is
+// cut saying how long it is, and a last line says how many arguments are not shown.
 QString describePlan(const LaunchPlan &plan);
+
+// The longest command that is taken: one longer than this cannot be shown well enough to be
+// judged, and ＯＫ refuses it.
+inline constexpr qsizetype kMostCommandCharacters = qsizetype(64) * 1024;
+inline constexpr qsizetype kMostCommandArguments = 4096;
+
+// Fails, saying how long it may be, for a command line of more than kMostCommandCharacters
+// characters or more than kMostCommandArguments words after its first.
+Status checkCommandSize(const QString &commandLine);
 
 // Starts the plan as a new process and returns at once. The process inherits the current
 // folder itself, never one looked up again by its name, and no descriptor but the standard
