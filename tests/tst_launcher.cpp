@@ -8,9 +8,16 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
+#include <condition_variable>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 using namespace korrivel;
@@ -68,6 +75,9 @@ private slots:
     void approvalShowsEveryArgumentInFull();
     void approvalOfALongCommandShowsABoundedPart_data();
     void approvalOfALongCommandShowsABoundedPart();
+    void launchesRunSideBySideAndAnswerOnTheAskingThread();
+    void answerOutstandingWhenTheLauncherGoesIsDropped();
+    void withoutAThreadTheLaunchIsMadeInTheCall();
     void commandSize_data();
     void commandSize();
 
@@ -365,6 +375,145 @@ void LauncherTest::approvalOfALongCommandShowsABoundedPart()
     QVERIFY(lines.size() <= 1 + platform::kMostArgumentsShown + 1);
     QCOMPARE(lines.front(), u"プログラム: 「/usr/bin/vi」"_s);
     QCOMPARE(lines.mid(lines.size() - lastLines.size()), lastLines);
+}
+
+namespace {
+
+// Work that waits until the test lets it go, as a stat on a stalled share does; shared with the
+// launching threads, which may outlive a failed test.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int waiting = 0;
+
+    platform::LaunchWork work()
+    {
+        return [this](const platform::LaunchRequest &request) {
+            std::unique_lock lock(mutex);
+            ++waiting;
+            opened.wait(lock, [this] { return open; });
+            return request.commandLine == u"fails"_s ? Status::failure(u"no"_s) : Status::success();
+        };
+    }
+    int waitingNow()
+    {
+        const std::lock_guard lock(mutex);
+        return waiting;
+    }
+    void letGo()
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+};
+
+struct Answers
+{
+    QStringList said; // "ok" or the reason, in the order answered
+    QList<QThread *> threads;
+};
+
+} // namespace
+
+void LauncherTest::launchesRunSideBySideAndAnswerOnTheAskingThread()
+{
+    static Gate gate; // outlives the threads however the test ends
+    const auto answers = std::make_shared<Answers>();
+    const std::unique_ptr<platform::Launcher> launcher =
+        platform::makeThreadedLauncher(gate.work());
+    for (const QString &command : {u"starts"_s, u"fails"_s})
+        launcher->launch({command, command, QString()}, [answers](const Status &status) {
+            answers->said.append(status ? u"ok"_s : status.reason());
+            answers->threads.append(QThread::currentThread());
+        });
+    // Both under way at once, neither answered, and the asking thread free.
+    QTRY_COMPARE(gate.waitingNow(), 2);
+    QCoreApplication::processEvents();
+    QVERIFY(answers->said.isEmpty());
+    gate.letGo();
+    QTRY_COMPARE(answers->said.size(), 2);
+    answers->said.sort();
+    QCOMPARE(answers->said, (QStringList{u"no"_s, u"ok"_s}));
+    for (QThread *thread : std::as_const(answers->threads))
+        QCOMPARE(thread, QThread::currentThread());
+}
+
+void LauncherTest::answerOutstandingWhenTheLauncherGoesIsDropped()
+{
+    static Gate gate;
+    const auto answered = std::make_shared<bool>(false);
+    auto launcher = platform::makeThreadedLauncher(gate.work());
+    launcher->launch({u"starts"_s, u"starts"_s, QString()},
+                     [answered](const Status &) { *answered = true; });
+    QTRY_COMPARE(gate.waitingNow(), 1);
+    launcher.reset();
+    gate.letGo();
+    QTest::qWait(200); // nothing to wait for: the answer must never come
+    QVERIFY(!*answered);
+}
+
+namespace {
+
+// Makes every thread started meanwhile ask for a stack no system can give, as under a low
+// address-space limit; the default goes back when it ends.
+class NoThreads
+{
+public:
+    NoThreads()
+    {
+        pthread_attr_t huge;
+        m_ok = ::pthread_getattr_default_np(&m_saved) == 0 && ::pthread_attr_init(&huge) == 0 &&
+               ::pthread_attr_setstacksize(&huge, size_t(1) << 46) == 0 &&
+               ::pthread_setattr_default_np(&huge) == 0;
+    }
+    ~NoThreads()
+    {
+        if (m_ok)
+            ::pthread_setattr_default_np(&m_saved);
+    }
+    NoThreads(const NoThreads &) = delete;
+    NoThreads &operator=(const NoThreads &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    pthread_attr_t m_saved{};
+    bool m_ok = false;
+};
+
+bool threadsCanBeMade()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
+}
+
+} // namespace
+
+void LauncherTest::withoutAThreadTheLaunchIsMadeInTheCall()
+{
+    const auto ranOn = std::make_shared<std::thread::id>();
+    const auto said = std::make_shared<QStringList>();
+    const std::unique_ptr<platform::Launcher> launcher =
+        platform::makeThreadedLauncher([ranOn](const platform::LaunchRequest &) {
+            *ranOn = std::this_thread::get_id();
+            return Status::failure(u"no editor here"_s);
+        });
+    {
+        const NoThreads noThreads;
+        if (!noThreads.ok() || threadsCanBeMade())
+            QSKIP("cannot keep threads from starting here");
+        launcher->launch({u"ed"_s, u"ed"_s, QString()},
+                         [said](const Status &status) { said->append(status.reason()); });
+    }
+    QCOMPARE(*ranOn, std::this_thread::get_id());
+    QVERIFY(said->isEmpty()); // answered through the event loop, as from a thread
+    QTRY_COMPARE(*said, QStringList{u"no editor here"_s});
 }
 
 void LauncherTest::commandSize_data()

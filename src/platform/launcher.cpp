@@ -4,13 +4,17 @@
 #include "platform/launcher.h"
 
 #include <QFile>
+#include <QObject>
 #include <QProcess>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -261,14 +265,80 @@ Status launchDetached(const LaunchPlan &plan)
     return Status::success();
 }
 
+Status planAndLaunch(const LaunchRequest &request)
+{
+    LaunchPlan plan;
+    if (Status planned = planLaunch(request.commandLine, request.editor, request.fileName, &plan);
+        !planned)
+        return planned;
+    return launchDetached(plan);
+}
+
+namespace {
+
+// What a launching thread shares with the launcher that started it. The launcher can go while
+// the thread still waits on a share; the thread then finds no receiver and its answer is
+// dropped.
+struct Channel
+{
+    std::mutex mutex;
+    QObject *receiver = nullptr; // lives on the asking thread; null once the launcher is gone
+};
+
+class ThreadedLauncher final : public Launcher
+{
+public:
+    explicit ThreadedLauncher(LaunchWork work)
+        : m_work(std::move(work)), m_channel(std::make_shared<Channel>())
+    {
+        m_channel->receiver = &m_receiver;
+    }
+    ~ThreadedLauncher() override
+    {
+        const std::lock_guard lock(m_channel->mutex);
+        m_channel->receiver = nullptr;
+    }
+    ThreadedLauncher(const ThreadedLauncher &) = delete;
+    ThreadedLauncher &operator=(const ThreadedLauncher &) = delete;
+
+    void launch(const LaunchRequest &request, const Answer &answer) override
+    {
+        auto work = [work = m_work, channel = m_channel, request, answer]() {
+            const Status status = work(request);
+            const std::lock_guard lock(channel->mutex);
+            if (channel->receiver)
+                QMetaObject::invokeMethod(
+                    channel->receiver, [answer, status] { answer(status); }, Qt::QueuedConnection);
+        };
+        try {
+            // Detached: on the way out nothing joins a thread that may never come back.
+            std::thread(std::move(work)).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had (a process limit): the launch is made on this thread,
+            // holding the windows up rather than starting no editor.
+            const Status status = m_work(request);
+            QMetaObject::invokeMethod(
+                &m_receiver, [answer, status] { answer(status); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    LaunchWork m_work;
+    QObject m_receiver;
+    std::shared_ptr<Channel> m_channel;
+};
+
+} // namespace
+
+std::unique_ptr<Launcher> makeThreadedLauncher(LaunchWork work)
+{
+    return std::make_unique<ThreadedLauncher>(std::move(work));
+}
+
 Launcher &processLauncher()
 {
-    struct ProcessLauncher final : Launcher
-    {
-        Status launch(const LaunchPlan &plan) override { return launchDetached(plan); }
-    };
-    static ProcessLauncher launcher;
-    return launcher;
+    static const std::unique_ptr<Launcher> launcher = makeThreadedLauncher();
+    return *launcher;
 }
 
 } // namespace korrivel::platform

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace korrivel::platform {
 
@@ -56,18 +58,41 @@ Status checkCommandSize(const QString &commandLine);
 // three.
 Status launchDetached(const LaunchPlan &plan);
 
+// What 確認 asks to start: the editor command line, and the editor text and watched file it
+// was built from (see planLaunch()).
+struct LaunchRequest
+{
+    QString commandLine;
+    QString editor;
+    QString fileName;
+};
+
+// planLaunch(), then launchDetached() of the plan.
+Status planAndLaunch(const LaunchRequest &request);
+
 // Where the alert's 確認 starts the editor.
 class Launcher
 {
 public:
+    using Answer = std::function<void(const Status &)>;
     Launcher() = default;
     Q_DISABLE_COPY_MOVE(Launcher)
     virtual ~Launcher() = default;
 
-    virtual Status launch(const LaunchPlan &plan) = 0;
+    // Plans request and starts it; answers once whether it started, on the thread that asked
+    // (later, through its event loop, or within the call). An answer still outstanding when the
+    // launcher is destroyed is dropped.
+    virtual void launch(const LaunchRequest &request, const Answer &answer) = 0;
 };
 
-// launchDetached(), for the whole run.
+// Does work (by default planAndLaunch()) for each launch on a thread of its own, so that a
+// program or PATH entry on a share that stalls in stat, and the wait for the new process's
+// exec, hold up no window. Launches asked for meanwhile start side by side. Nothing waits for
+// those threads: the program still ends at once.
+using LaunchWork = std::function<Status(const LaunchRequest &request)>;
+std::unique_ptr<Launcher> makeThreadedLauncher(LaunchWork work = planAndLaunch);
+
+// makeThreadedLauncher(), for the whole run; first called on the window thread.
 Launcher &processLauncher();
 
 } // namespace korrivel::platform
