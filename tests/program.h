@@ -133,15 +133,23 @@ public:
     QList<QWidget *> attentionAsked;
 };
 
-// Counts each editor the alert asks for, synchronously; passes it on to the real launcher
-// unless told not to (then every launch succeeds without a process).
+// Plans each editor the alert asks for and counts those planned, answering within the call;
+// starts each planned one (also within the call) unless told not to (then every planned launch
+// succeeds without a process).
 class RecordingLauncher final : public platform::Launcher
 {
 public:
-    Status launch(const platform::LaunchPlan &plan) override
+    void launch(const platform::LaunchRequest &request, const Answer &answer) override
     {
-        plans.append(plan);
-        return startsProcesses ? platform::processLauncher().launch(plan) : Status::success();
+        platform::LaunchPlan plan;
+        Status status =
+            platform::planLaunch(request.commandLine, request.editor, request.fileName, &plan);
+        if (status) {
+            plans.append(plan);
+            if (startsProcesses)
+                status = platform::launchDetached(plan);
+        }
+        answer(status);
     }
     QList<platform::LaunchPlan> plans;
     bool startsProcesses = true;

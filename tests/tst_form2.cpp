@@ -17,8 +17,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -121,6 +123,23 @@ void elapsePause(Form2 *alert)
     QCoreApplication::sendEvent(pause, &due);
 }
 
+// Keeps each launch asked for unanswered until the test answers it, as a launch held up by a
+// stalled share is.
+class HeldLauncher final : public platform::Launcher
+{
+public:
+    void launch(const platform::LaunchRequest &request, const Answer &answer) override
+    {
+        requests.append(request);
+        m_answers.append(answer);
+    }
+    void answer(int index, const Status &status) const { m_answers.at(index)(status); }
+    QList<platform::LaunchRequest> requests;
+
+private:
+    QList<Answer> m_answers;
+};
+
 QStringList calls(const QString &dir)
 {
     const std::optional<QByteArray> bytes = readBytes(dir + "/calls.txt");
@@ -142,6 +161,9 @@ private slots:
     void confirmLaunchesTheEditor_data();
     void confirmLaunchesTheEditor();
     void confirmTwiceStartsTwoEditors();
+    void confirmIsTakenAtOnceAndAnsweredLater();
+    void confirmOnAStalledShareHoldsUpNoWindow_data();
+    void confirmOnAStalledShareHoldsUpNoWindow();
     void failedLaunchIsReported_data();
     void failedLaunchIsReported();
     void heldEnterStartsOneEditor();
@@ -322,6 +344,119 @@ void Form2Test::confirmTwiceStartsTwoEditors()
     for (const platform::LaunchPlan &plan : std::as_const(fixture.launches.plans))
         QCOMPARE(plan.arguments, QStringList{"watched.log"});
     QVERIFY(alert->isVisible());
+}
+
+void Form2Test::confirmIsTakenAtOnceAndAnsweredLater()
+{
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    QVERIFY(fixture.takeFocus(AlertFixture::Focus::Ours));
+    QVERIFY(writeBytes(Settings.CheckFile, "a"));
+    fixture.choose("M5");
+    HeldLauncher held;
+    Form2 *alert = ShowAlert(fixture.form.get(), [] {}, {held, *fixture.notices, fixture.windows});
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    QCOMPARE(alert->cursor().shape(), Qt::ArrowCursor);
+
+    // Pressed twice while the first launch is held up: two editors are asked for, and the
+    // pointer shows the presses were taken.
+    confirm->click();
+    QCOMPARE(alert->cursor().shape(), Qt::BusyCursor);
+    Settings.Editor = QStringLiteral("/bin/false"); // ＯＫ in the settings window meanwhile
+    ComposeEditorCommand();
+    confirm->click();
+    QCOMPARE(held.requests.size(), 2);
+    QCOMPARE(held.requests[0].commandLine, QStringLiteral("/bin/true watched.log"));
+    QCOMPARE(held.requests[1].commandLine, QStringLiteral("/bin/false watched.log"));
+    QVERIFY(!alert->findChild<QMessageBox *>("launchFailure"));
+
+    // A failure is said when it comes, naming the command that failed.
+    held.answer(0, Status::failure(QStringLiteral("share gone")));
+    auto *box = alert->findChild<QMessageBox *>("launchFailure");
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(QStringLiteral("/bin/true watched.log")) &&
+                 box->text().contains(QStringLiteral("share gone")),
+             qPrintable(box->text()));
+    QCOMPARE(alert->cursor().shape(), Qt::BusyCursor); // the second is still on its way
+    held.answer(1, Status::success());
+    QCOMPARE(alert->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(alert->isVisible());
+
+    // A failure that comes after the alert has closed, or gone, is said over the main window.
+    confirm->click();
+    confirm->click();
+    alert->findChild<QPushButton *>("Command2")->click();
+    held.answer(2, Status::failure(QStringLiteral("closed")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!fixture.alert());
+    held.answer(3, Status::failure(QStringLiteral("gone")));
+    const QList<QMessageBox *> late =
+        fixture.form->findChildren<QMessageBox *>("launchFailure", Qt::FindDirectChildrenOnly);
+    QCOMPARE(late.size(), 1); // one message, updated to the last
+    QVERIFY2(late.front()->isVisible() && late.front()->text().contains(QStringLiteral("gone")),
+             qPrintable(late.front()->text()));
+}
+
+void Form2Test::confirmOnAStalledShareHoldsUpNoWindow_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("statMilliseconds"); // each stat of the editor
+    QTest::newRow("the editor starts once the share answers") << "started" << 3000;
+    QTest::newRow("Exit still ends the program at once") << "exit" << 10000;
+}
+
+void Form2Test::confirmOnAStalledShareHoldsUpNoWindow()
+{
+    // The program itself under strace, every stat and access of the editor's path slowed as on
+    // a share whose server stalls.
+    QFETCH(QString, mode);
+    QFETCH(int, statMilliseconds);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty() || QProcess::execute(strace, {"-o", "/dev/null", "true"}) != 0)
+        QSKIP("needs strace that may trace here");
+    const TempCwd cwd;
+    const QString editor = cwd.filePath(QStringLiteral("share/ed"));
+    QVERIFY(installScript(editor, "#!/bin/sh\necho ran > started.txt\n"));
+    const QString calls = QStringLiteral("%%stat,access,faccessat,faccessat2");
+    // LeakSanitizer cannot work in a traced process and would fail it at its exit.
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0");
+    QProcess program;
+    program.start(
+        "env",
+        {"ASAN_OPTIONS=" + asan, strace, "-f", "-qq", "-o", "/dev/null", "-P", editor, "-e",
+         "trace=" + calls, "-e",
+         QStringLiteral("inject=%1:delay_enter=%2").arg(calls).arg(qint64(statMilliseconds) * 1000),
+         QStringLiteral(STALLED_EDITOR_HELPER), editor, mode});
+    QVERIFY(program.waitForStarted());
+    if (mode == "started") {
+        QVERIFY(program.waitForFinished(60000));
+        const QString said = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList words = said.split(u' ');
+        // The windows went on answering, and the editor started once the share answered.
+        QVERIFY2(words.size() == 4 && words[1].toInt() < 1500, qPrintable(said));
+        QVERIFY2(words[3].toInt() >= statMilliseconds, qPrintable(said));
+        QCOMPARE(readBytes("started.txt"), QByteArray("ran\n"));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 60000);
+    const QString said = QString::fromUtf8(program.readLine()).trimmed();
+    const QStringList words = said.split(u' ');
+    QVERIFY2(words.size() == 4 && words[1].toInt() < 1500, qPrintable(said));
+    // Exit chosen: the window thread ends at once, though a stat of the launch still waits
+    // (strace holds that thread stopped until its delay is over; a share's stat would be killed).
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(words[3]);
+    const auto ended = [&stat] {
+        const std::optional<QByteArray> bytes = readBytes(stat);
+        if (!bytes)
+            return true;
+        const qsizetype close = bytes->lastIndexOf(") ");
+        return close > 0 && (bytes->mid(close + 2, 1) == "Z" || bytes->mid(close + 2, 1) == "X");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 1500);
+    if (program.state() != QProcess::NotRunning) {
+        program.kill(); // strace, which lets the held thread go
+        QVERIFY(program.waitForFinished(30000));
+    }
 }
 
 void Form2Test::failedLaunchIsReported_data()

@@ -3,6 +3,7 @@
 //
 // The settings window: filling, the option buttons, ＯＫ and キャンセル, and the refusals.
 #include "monitor/form1.h"
+#include "platform/launcher.h"
 #include "program.h"
 #include "settings_window/form3.h"
 #include "widgets/application.h"
@@ -86,6 +87,9 @@ private slots:
     void enterAndEscapeDoNothing();
     void onlyAnAnswerSeeingEveryArgumentAllowsTheEditor_data();
     void onlyAnAnswerSeeingEveryArgumentAllowsTheEditor();
+    void questionOnALongCommandShowsABoundedPart();
+    void tooLongACommandIsRefusedAtOk_data();
+    void tooLongACommandIsRefusedAtOk();
 };
 
 void Form3Test::opensFilledFromSettings()
@@ -545,6 +549,77 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
     QCOMPARE(!untrustedEditorReason(), allowed);
     if (yes && !allowed)
         QVERIFY(program.form->findChild<QMessageBox *>("allowEditorRefused"));
+}
+
+void Form3Test::questionOnALongCommandShowsABoundedPart()
+{
+    // Others could write data.txt at start-up, no longer: ＯＫ asks about the program, whose
+    // arguments are many and long.
+    Program program;
+    QVERIFY(writeBytes("data.txt", stored()));
+    QCOMPARE(::chmod("data.txt", 0666), 0);
+    program.start();
+    QCOMPARE(::chmod("data.txt", 0644), 0);
+    program.choose("M4");
+    Form3 *window = program.settingsWindow();
+    child<QLineEdit>(window, "Text3")
+        ->setText("sh " + QString(30000, u'x') + " -c" + QString(" a").repeated(3000));
+    child<QPushButton>(window, "Command1")->click();
+    auto *ask = child<QMessageBox>(program.form.get(), "allowEditor");
+    const QString text = ask->text().remove(QChar(0x200B));
+    QVERIFY2(text.size() < platform::kMostCharactersShown + 3000,
+             qPrintable(QString::number(text.size())));
+    QVERIFY2(text.contains(QStringLiteral("30000 文字のうち最初の")), qPrintable(text.left(300)));
+    // 3000 a, -c and the file, after the long argument and what fits the room it leaves.
+    QVERIFY2(text.contains(QStringLiteral("ほかに引数が 3002 個あります")),
+             qPrintable(text.right(300)));
+}
+
+void Form3Test::tooLongACommandIsRefusedAtOk_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("othersMayWrite"); // data.txt at start-up; ＯＫ would then ask
+    QTest::addColumn<QString>("named");
+    const QString manyArguments = "sh" + QString(" a").repeated(5000);
+    QTest::newRow("5000 arguments, data.txt the user's")
+        << "Text3" << manyArguments << false << "引数 5001 個"; // and the file
+    QTest::newRow("5000 arguments, data.txt that others may write")
+        << "Text3" << manyArguments << true << "引数 5001 個"; // and the file
+    QTest::newRow("200 000 characters of editor")
+        << "Text3"
+        << "sh " + QString(200000, u'x') << true
+        << "200015 文字"; // with the separator and the file
+    QTest::newRow("the watched file's name counts too")
+        << "Text1" << QString(70000, u'w') << true << "文字";
+}
+
+void Form3Test::tooLongACommandIsRefusedAtOk()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, othersMayWrite);
+    QFETCH(QString, named);
+    Program program;
+    QVERIFY(writeBytes("data.txt", stored()));
+    if (othersMayWrite)
+        QCOMPARE(::chmod("data.txt", 0666), 0);
+    program.start();
+    const StoredSettings before = Settings;
+    program.choose("M4");
+    Form3 *window = program.settingsWindow();
+    child<QLineEdit>(window, qPrintable(box))->setText(typed);
+    child<QPushButton>(window, "Command1")->click();
+
+    auto *message = window->findChild<QMessageBox *>("refusal");
+    QVERIFY(message);
+    QVERIFY2(message->text().contains(QStringLiteral("長すぎます")) &&
+                 message->text().contains(named),
+             qPrintable(message->text()));
+    QVERIFY(window->isVisible());
+    QVERIFY(!program.form->findChild<QMessageBox *>("allowEditor"));
+    QCOMPARE(Settings, before);
+    QCOMPARE(readBytes("data.txt"), stored());
 }
 
 QTEST_MAIN(Form3Test)

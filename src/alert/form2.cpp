@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 
 namespace korrivel {
 namespace {
@@ -140,17 +141,27 @@ void Form2::Command1_Click()
                 .arg(*untrusted, Settings.EditorCommand));
         return;
     }
-    platform::LaunchPlan plan;
-    Status status =
-        platform::planLaunch(Settings.EditorCommand, Settings.Editor, Settings.CheckFile, &plan);
-    if (status)
-        status = m_services.launcher.launch(plan);
-    if (status)
-        return;
-
-    widgets::showWarning(this, "launchFailure", QStringLiteral("エディタの起動"),
-                         QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
-                             .arg(Settings.EditorCommand, status.reason()));
+    // Planned and started off this thread: an editor on a share that stalls holds up no window,
+    // and a second 確認 meanwhile starts a second editor. Until every launch has answered, the
+    // busy pointer shows that the press was taken. A failure that comes after the alert has
+    // closed is said over the main window.
+    ++m_launching;
+    setCursor(Qt::BusyCursor);
+    const QString command = Settings.EditorCommand;
+    m_services.launcher.launch(
+        {command, Settings.Editor, Settings.CheckFile},
+        [alert = QPointer<Form2>(this), owner = QPointer<QWidget>(parentWidget()),
+         command](const Status &status) {
+            if (alert && --alert->m_launching == 0)
+                alert->unsetCursor();
+            QWidget *over = alert && alert->isVisible() ? alert.data() : owner.data();
+            if (status || !over)
+                return;
+            widgets::showWarning(
+                over, "launchFailure", QStringLiteral("エディタの起動"),
+                QStringLiteral("エディタを起動できませんでした。\n\nコマンド: %1\n%2")
+                    .arg(command, status.reason()));
+        });
 }
 
 void Form2::Command2_Click()

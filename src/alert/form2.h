@@ -69,6 +69,7 @@ private:
     std::function<void()> m_resumeTicking;
     AlertServices m_services;
     widgets::KeyGuard *m_keys = nullptr;
+    int m_launching = 0; // launches asked for and not yet answered
 
     QLabel *Label4 = nullptr;
     QLabel *Label1 = nullptr;

@@ -3,15 +3,18 @@
 
 #include "platform/launcher.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
 #include <climits>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,14 +68,35 @@ QString textOf(QStringView line, qsizetype begin, qsizetype end)
     return text;
 }
 
+// Whether path, as this process resolves it now, is a regular file it may execute.
+bool isExecutableFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status
+    {
+    };
+    return ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+// The program that candidate names, as it is to be started, or empty. A path is kept as
+// written: one relative to the current folder stays so, and the editor, which inherits that
+// folder, resolves it against the same folder this check did, whatever its name leads to by
+// then. A bare name is looked up on PATH the same way, an entry relative to the current folder
+// kept relative; empty entries are skipped, so the current folder is never searched unasked.
 QString executableFor(const QString &candidate)
 {
     if (candidate.isEmpty())
         return {};
-    if (!candidate.contains(u'/'))
-        return QStandardPaths::findExecutable(candidate);
-    const QFileInfo info(candidate);
-    return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    if (candidate.contains(u'/'))
+        return isExecutableFile(candidate) ? candidate : QString();
+    const QStringList folders = QFile::decodeName(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
+    for (const QString &folder : folders) {
+        QString path = folder.endsWith(u'/') ? folder + candidate : folder + u'/' + candidate;
+        if (isExecutableFile(path))
+            return path;
+    }
+    return {};
 }
 
 // Every descriptor above the standard three is marked to close when a program starts, so
@@ -128,52 +152,103 @@ Status planLaunch(const QString &commandLine, const QString &editor, const QStri
             QStringLiteral("エディタとファイル名の間に空白がないため、プログラムを決められません"
                            "（区切りが空白で始まっていません）。"));
 
-    // No program path is longer than PATH_MAX, and no name looked up on PATH longer than
-    // NAME_MAX, so longer runs of words need no look-up; this keeps planning linear in the
-    // length of the text.
+    // A quoted program is taken whole, never cut short nor run on into the next words.
     const Word &first = split.words.front();
-    for (qsizetype count = 1; count <= programWords; ++count) {
+    const bool quoted = head.sliced(first.begin, first.end - first.begin).contains(u'"');
+    const qsizetype runs = quoted ? 1 : programWords;
+
+    // Unquoted, every run of leading words that names a program is found, not just the
+    // shortest: with two, a name planted in a folder of the path (Text beside Text Editor)
+    // would choose what runs, so the command is refused and the user asked to quote it.
+    // No program path is longer than PATH_MAX, and no file name longer than NAME_MAX, so
+    // longer runs need no look-up; this keeps planning linear in the length of the text.
+    QString program;
+    qsizetype programRun = 0;
+    for (qsizetype count = 1; count <= runs; ++count) {
         const Word &last = split.words[size_t(count - 1)];
         if (last.end - first.begin > PATH_MAX)
             break;
         const QString candidate = textOf(head, first.begin, last.end);
-        if (!candidate.contains(u'/') && candidate.size() > NAME_MAX)
+        if (candidate.size() - candidate.lastIndexOf(u'/') - 1 > NAME_MAX)
             continue;
-        const QString program = executableFor(candidate);
-        if (program.isEmpty())
+        const QString named = executableFor(candidate);
+        if (named.isEmpty())
             continue;
-        plan->program = program;
-        for (size_t i = size_t(count); i < split.words.size(); ++i)
-            plan->arguments.append(textOf(head, split.words[i].begin, split.words[i].end));
-        if (fileGlued)
-            plan->arguments.last().append(fileName);
-        else if (endsWithFile)
-            plan->arguments.append(fileName);
-        return Status::success();
+        if (!program.isEmpty())
+            return Status::failure(
+                QStringLiteral("エディタの指定は、空白で区切るところによって二つのプログラム"
+                               "「%1」と「%2」のどちらとも読めるため、どちらも実行しません。"
+                               "実行するプログラムのパスを二重引用符「\"」で囲んでください。")
+                    .arg(program, named));
+        program = named;
+        programRun = count;
     }
+    if (program.isEmpty())
+        return Status::failure(
+            QStringLiteral("エディタの指定にあるプログラム「%1」が見つからないか、実行できません。")
+                .arg(textOf(head, first.begin, first.end)));
+
+    plan->program = program;
+    for (size_t i = size_t(programRun); i < split.words.size(); ++i)
+        plan->arguments.append(textOf(head, split.words[i].begin, split.words[i].end));
+    if (fileGlued)
+        plan->arguments.last().append(fileName);
+    else if (endsWithFile)
+        plan->arguments.append(fileName);
+    return Status::success();
+}
+
+Status checkCommandSize(const QString &commandLine)
+{
+    const bool tooLong = commandLine.size() > kMostCommandCharacters;
+    const qsizetype words = tooLong ? 0 : qsizetype(splitWords(commandLine).words.size());
+    if (!tooLong && words <= kMostCommandArguments + 1)
+        return Status::success();
     return Status::failure(
-        QStringLiteral("エディタの指定にあるプログラム「%1」が見つからないか、実行できません。")
-            .arg(textOf(head, first.begin, first.end)));
+        QStringLiteral("エディタのコマンドが長すぎます（%1）。表示して確かめられる長さ、"
+                       "%2 文字、引数 %3 個までにしてください。")
+            .arg(tooLong ? QStringLiteral("%1 文字").arg(commandLine.size())
+                         : QStringLiteral("引数 %1 個").arg(words - 1))
+            .arg(kMostCommandCharacters)
+            .arg(kMostCommandArguments));
 }
 
 QString describePlan(const LaunchPlan &plan)
 {
-    const auto shown = [](const QString &text) {
+    // Every character shown takes from one budget, the escapes' included, so that the text to
+    // lay out stays small however long the command.
+    qsizetype budget = kMostCharactersShown;
+    const auto shown = [&budget](const QString &text) {
         QString out;
+        qsizetype taken = 0;               // code points of text shown
         const auto points = text.toUcs4(); // QList<uint> in Qt 6.4
         for (const char32_t c : points) {
-            const QString character = QString::fromUcs4(&c, 1);
             const bool visible = c == U' ' || (QChar::isPrint(c) && !QChar::isSpace(c) &&
                                                QChar::category(c) != QChar::Other_Format);
-            out += visible
-                       ? character
-                       : QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            const QString character =
+                visible ? QString::fromUcs4(&c, 1)
+                        : QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            if (character.size() > budget)
+                break;
+            budget -= character.size();
+            out += character;
+            ++taken;
         }
-        return QStringLiteral("「%1」").arg(out);
+        if (taken == points.size())
+            return QStringLiteral("「%1」").arg(out);
+        return QStringLiteral("「%1…」（%2 文字のうち最初の %3 文字）")
+            .arg(out)
+            .arg(points.size())
+            .arg(taken);
     };
     QStringList lines{QStringLiteral("プログラム: %1").arg(shown(plan.program))};
-    for (qsizetype i = 0; i < plan.arguments.size(); ++i)
-        lines.append(QStringLiteral("引数 %1: %2").arg(i + 1).arg(shown(plan.arguments[i])));
+    qsizetype count = 0;
+    for (; count < plan.arguments.size() && count < kMostArgumentsShown && budget > 0; ++count)
+        lines.append(
+            QStringLiteral("引数 %1: %2").arg(count + 1).arg(shown(plan.arguments[count])));
+    if (count < plan.arguments.size())
+        lines.append(QStringLiteral("（ほかに引数が %1 個あります。ここには表示していません）")
+                         .arg(plan.arguments.size() - count));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -182,7 +257,6 @@ Status launchDetached(const LaunchPlan &plan)
     QProcess process;
     process.setProgram(plan.program);
     process.setArguments(plan.arguments);
-    process.setWorkingDirectory(QDir::currentPath());
     process.setStandardInputFile(QProcess::nullDevice());
     markDescriptorsCloseOnExec();
     if (!process.startDetached())
@@ -191,14 +265,80 @@ Status launchDetached(const LaunchPlan &plan)
     return Status::success();
 }
 
+Status planAndLaunch(const LaunchRequest &request)
+{
+    LaunchPlan plan;
+    if (Status planned = planLaunch(request.commandLine, request.editor, request.fileName, &plan);
+        !planned)
+        return planned;
+    return launchDetached(plan);
+}
+
+namespace {
+
+// What a launching thread shares with the launcher that started it. The launcher can go while
+// the thread still waits on a share; the thread then finds no receiver and its answer is
+// dropped.
+struct Channel
+{
+    std::mutex mutex;
+    QObject *receiver = nullptr; // lives on the asking thread; null once the launcher is gone
+};
+
+class ThreadedLauncher final : public Launcher
+{
+public:
+    explicit ThreadedLauncher(LaunchWork work)
+        : m_work(std::move(work)), m_channel(std::make_shared<Channel>())
+    {
+        m_channel->receiver = &m_receiver;
+    }
+    ~ThreadedLauncher() override
+    {
+        const std::lock_guard lock(m_channel->mutex);
+        m_channel->receiver = nullptr;
+    }
+    ThreadedLauncher(const ThreadedLauncher &) = delete;
+    ThreadedLauncher &operator=(const ThreadedLauncher &) = delete;
+
+    void launch(const LaunchRequest &request, const Answer &answer) override
+    {
+        auto work = [work = m_work, channel = m_channel, request, answer]() {
+            const Status status = work(request);
+            const std::lock_guard lock(channel->mutex);
+            if (channel->receiver)
+                QMetaObject::invokeMethod(
+                    channel->receiver, [answer, status] { answer(status); }, Qt::QueuedConnection);
+        };
+        try {
+            // Detached: on the way out nothing joins a thread that may never come back.
+            std::thread(std::move(work)).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had (a process limit): the launch is made on this thread,
+            // holding the windows up rather than starting no editor.
+            const Status status = m_work(request);
+            QMetaObject::invokeMethod(
+                &m_receiver, [answer, status] { answer(status); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    LaunchWork m_work;
+    QObject m_receiver;
+    std::shared_ptr<Channel> m_channel;
+};
+
+} // namespace
+
+std::unique_ptr<Launcher> makeThreadedLauncher(LaunchWork work)
+{
+    return std::make_unique<ThreadedLauncher>(std::move(work));
+}
+
 Launcher &processLauncher()
 {
-    struct ProcessLauncher final : Launcher
-    {
-        Status launch(const LaunchPlan &plan) override { return launchDetached(plan); }
-    };
-    static ProcessLauncher launcher;
-    return launcher;
+    static const std::unique_ptr<Launcher> launcher = makeThreadedLauncher();
+    return *launcher;
 }
 
 } // namespace korrivel::platform

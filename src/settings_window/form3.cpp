@@ -203,6 +203,13 @@ void Form3::Command1_Click()
         if (row.text)
             edited.*row.text = (this->*row.box)->text();
     }
+    // A command too long to be shown and judged is never taken.
+    if (Status sized =
+            platform::checkCommandSize(edited.Editor + edited.Separator + edited.CheckFile);
+        !sized) {
+        refuse(sized.reason());
+        return;
+    }
     // Saved first: a save that fails takes nothing, so キャンセル leaves the run on what data.txt
     // holds.
     std::optional<SettingsField> unstorable;
