@@ -7,8 +7,18 @@
 
 namespace korrivel {
 
-// The one error convention of the whole program: success, or failure with a reason a user can
-// read.
+// Success, or failure with a reason a user can read: what every operation that can fail
+// returns (reading, saving, entering the settings folder, planning and starting the editor,
+// formatting a record). The program says "may fail" in two ways, and only these:
+// - an operation that can fail returns Status (or a record with an outcome and a reason, where
+//   callers tell several kinds of failure apart: FileContents, Walked);
+// - a judgement that finds a reason against something, if there is one, returns
+//   std::optional<QString>, named for the reason (untrustedFile, otherWriters,
+//   untrustedEditorReason, undefinedBytesReason): none means nothing is against it.
+// A step that may decline before it changes anything, so that its caller tries another way,
+// returns std::optional<Status>: none when it declined (the save's rename, which falls back to
+// writing in place).
+// Never an empty QString for success, nor an errno, nor a bool with the reason elsewhere.
 class [[nodiscard]] Status
 {
 public:
