@@ -12,6 +12,11 @@
 #                           Xwayland; kwin: kwin_wayland; plasma: kwin with plasmashell;
 #   kwin, plasma, gnome,    gnome: gnome-shell; weston: weston's X11 backend in Xvfb. Typing
 #   weston                  across two alerts' openings, a pause, the notice, a held key.
+#   sway-chord, sway-xwayland-chord, gnome-chord, weston-xwayland-chord
+#                           a key held across the opening, Return during the hold and at once
+#                           after the release
+# Every row but typing's then turns to the alert and, after a 2 s pause, Return on 確認 must
+# start exactly one editor.
 # Without rows, every row that this release can run; the ones it cannot are named, with why.
 # Ends with "N rows run, M skipped: why" and fails when a row went wrong or did not run.
 # RUNS=N runs each row N times; PARALLEL=N rows at a time (4: a row waits a minute or two for
@@ -20,7 +25,8 @@
 # root, every row runs as nobody.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-all_rows=(sway sway-xwayland kwin plasma gnome weston)
+all_rows=(sway sway-xwayland kwin plasma gnome weston
+    sway-chord sway-xwayland-chord gnome-chord weston-xwayland-chord)
 
 # Why ROW cannot run on this release, if it cannot (nothing printed when it can).
 cannot_run_here() {

@@ -62,7 +62,7 @@ sway | gnome | weston) part=$desktop ;;
 kwin | plasma) part=kwin ;;
 *) part="" ;;
 esac
-case $scenario in typing) ;; *) part="" ;; esac
+case $scenario in typing | chord) ;; *) part="" ;; esac
 [ -n "$part" ] || {
     echo "no row $row" >&2
     exit 2
@@ -216,6 +216,24 @@ alert_focused() {
     focus=$(focused)
     case $focus in "?") echo "?" ;; Caution) echo yes ;; *) echo no ;; esac
 }
+# The user turns to the alert (its taskbar entry, where it has not the focus), waits 2 s and
+# presses Return on 確認: how many editors instance INSTANCE started then ("-" with no alert).
+pause_then_return() {
+    if [ "$(windows Caution)" -lt 1 ]; then
+        echo -
+        return
+    fi
+    if [ "$(alert_focused)" = no ]; then
+        echo "the alert had not the focus before the pause: given it" >>"$work/notes.txt"
+        focus_window Caution
+    fi
+    local before
+    before=$(editors "$1")
+    sleep 2
+    keys Return
+    sleep 1.5
+    echo $(($(editors "$1") - before))
+}
 notes() {
     grep -v '^ready' "$work/notifications.txt" | sed 's/^/               /' || true
     sed 's/^/               /' "$work/notes.txt" 2>/dev/null || true
@@ -347,9 +365,58 @@ scenario_typing() {
     fi
 }
 
+# One instance; its alert opens a minute after its Start, while a terminal has the focus.
+start_one() {
+    step start a
+    start_instance a 1
+    start_a=$SECONDS
+    printf 'changed length\n' >>"$work/a/watched.log"
+    new_terminal "$1" "$2"
+}
+
+# chord: the key a held from 10 s before the alert's opening until 5 s after it, Return
+# pressed 1 s before its release (the first key still down), and Return again right after the
+# release. Then, after a 2 s pause, Return on 確認 starts exactly one editor.
+# Wrong: an editor started or the alert dismissed by the chord, Return after the pause not
+# starting exactly one, or the alert not opening before the Return during the hold (nothing
+# measured).
+scenario_chord() {
+    start_one held-here "$work/held.txt"
+    while [ $SECONDS -lt $((start_a + 50)) ]; do sleep 0.2; done
+    watch_alert 0 "$work/alert-at"
+    local hold=$(((start_a + 65 - SECONDS) * 1000))
+    step chord, Return after "$hold" ms
+    pressed=$(now)
+    keys press:a "pause:$hold" Return pause:1000 release:a Return
+    step released
+    sleep 2
+    chord_editors=$(editors a)
+    kill "$watcher" 2>/dev/null || true
+    across=no
+    if [ -s "$work/alert-at" ] &&
+        awk "BEGIN { exit !($(cat "$work/alert-at") < $pressed + $hold / 1000) }"; then
+        across=yes
+    else
+        across="no (the alert did not open before the Return during the hold: nothing measured)"
+    fi
+    dismissed=no
+    [ "$(windows Caution)" -ge 1 ] || dismissed=yes
+    alert_focus=$(alert_focused)
+    step pause, Return
+    enter_editors=$(pause_then_return a)
+    printf '%s (%s) chord: across-opening=%s editors=%s dismissed=%s alert-focused=%s | 2 s pause, Return: editors=%s\n' \
+        "$row" "$desktop_name" "$across" "$chord_editors" "$dismissed" "$alert_focus" "$enter_editors"
+    notes
+    if [ "$across" = yes ] && [ "$chord_editors" -eq 0 ] && [ "$dismissed" = no ] &&
+        [ "$enter_editors" = 1 ]; then
+        right=yes
+    fi
+}
+
 right=no
 case $scenario in
 typing) scenario_typing ;;
+chord) scenario_chord ;;
 esac
 [ "$right" = no ] || exit 0
 exit 1
