@@ -12,9 +12,12 @@
 #                           Xwayland; kwin: kwin_wayland; plasma: kwin with plasmashell;
 #   kwin, plasma, gnome,    gnome: gnome-shell; weston: weston's X11 backend in Xvfb. Typing
 #   weston                  across two alerts' openings, a pause, the notice, a held key.
+#   sway-xwayland-stall,    typing across the alert's opening while the compositor stops for
+#   weston-xwayland-stall   800 ms as the alert maps
 #   sway-chord, sway-xwayland-chord, gnome-chord, weston-xwayland-chord
 #                           a key held across the opening, Return during the hold and at once
 #                           after the release
+#   gnome-xwayland-stacking typing across the opening: is the alert above the terminal?
 # Every row but typing's then turns to the alert and, after a 2 s pause, Return on 確認 must
 # start exactly one editor.
 # Without rows, every row that this release can run; the ones it cannot are named, with why.
@@ -26,7 +29,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 all_rows=(sway sway-xwayland kwin plasma gnome weston
-    sway-chord sway-xwayland-chord gnome-chord weston-xwayland-chord)
+    sway-xwayland-stall weston-xwayland-stall
+    sway-chord sway-xwayland-chord gnome-chord weston-xwayland-chord
+    gnome-xwayland-stacking)
 
 # Why ROW cannot run on this release, if it cannot (nothing printed when it can).
 cannot_run_here() {

@@ -62,7 +62,7 @@ sway | gnome | weston) part=$desktop ;;
 kwin | plasma) part=kwin ;;
 *) part="" ;;
 esac
-case $scenario in typing | chord) ;; *) part="" ;; esac
+case $scenario in typing | stall | chord | stacking) ;; *) part="" ;; esac
 [ -n "$part" ] || {
     echo "no row $row" >&2
     exit 2
@@ -374,6 +374,71 @@ start_one() {
     new_terminal "$1" "$2"
 }
 
+# stall, stacking: lines of "a", Tab, " b" and Return typed into the terminal from 10 s before
+# the alert's opening until twenty lines after it (the Tab and the space are what would move
+# to 終了 and press it). With stall, the compositor is stopped for 800 ms as the alert maps
+# (SIGSTOP, SIGCONT): the late activation of a busy machine. With stacking, whether the alert
+# is stacked above the terminal. Then the user turns to the alert, and after a 2 s pause
+# Return on 確認 starts exactly one editor.
+# Wrong: an editor started or the alert dismissed by the typing, Return after the pause not
+# starting exactly one, the stall not made, the alert below the terminal.
+scenario_stream() {
+    start_one typing-here "$work/typed.txt"
+    stall="-"
+    if [ "$scenario" = stall ]; then
+        [ -n "$xdisplay" ] || skip "no Xwayland display to watch the alert's map on"
+        gcc -O1 -o "$work/map-stall" "$here/map_stall.c" -lxcb >"$work/gcc.log" 2>&1 ||
+            skip "the stall tool did not build: $(head -1 "$work/gcc.log")"
+        DISPLAY=$xdisplay "$work/map-stall" Caution "$compositor" 800 >"$work/stall.txt" 2>&1 &
+        pids+=($!)
+    fi
+    while [ $SECONDS -lt $((start_a + 50)) ]; do sleep 0.2; done
+    step typing
+    lines_typed=0
+    alert=no
+    while [ $SECONDS -lt $((start_a + 100)) ]; do
+        keys text:a Tab "text: b" Return
+        lines_typed=$((lines_typed + 1))
+        if first_alert_opened; then
+            alert=yes
+            break
+        fi
+    done
+    [ "$alert" = yes ] || {
+        echo "$row: no alert within the check interval" >&2
+        exit 1
+    }
+    step alert
+    for _ in $(seq 20); do
+        keys text:a Tab "text: b" Return
+        lines_typed=$((lines_typed + 1))
+    done
+    sleep 1
+    [ -z "${SHOTS:-}" ] || shot "$work/after-typing.png"
+    typing_editors=$(editors a)
+    received=$(wc -l <"$work/typed.txt" 2>/dev/null || echo 0)
+    dismissed=no
+    [ "$(windows Caution)" -ge 1 ] || dismissed=yes
+    alert_focus=$(alert_focused)
+    stacked="-"
+    [ "$scenario" != stacking ] || stacked=$(above Caution typing-here)
+    if [ "$scenario" = stall ]; then
+        stall=$(sed -n 's/^stopped \([0-9]*\) ms.*/\1ms-at-map/p' "$work/stall.txt")
+        [ -n "$stall" ] || stall="not made: $(tail -1 "$work/stall.txt" 2>/dev/null)"
+    fi
+    step pause, Return
+    enter_editors=$(pause_then_return a)
+    printf '%s (%s) %s: editors=%s dismissed=%s alert-focused=%s lines=%s/%s stall=%s above-terminal=%s | 2 s pause, Return: editors=%s\n' \
+        "$row" "$desktop_name" "$scenario" "$typing_editors" "$dismissed" "$alert_focus" \
+        "$received" "$lines_typed" "$stall" "$stacked" "$enter_editors"
+    notes
+    if [ "$typing_editors" -eq 0 ] && [ "$dismissed" = no ] && [ "$enter_editors" = 1 ] &&
+        { [ "$scenario" != stall ] || [ "${stall%ms-at-map}" != "$stall" ]; } &&
+        { [ "$scenario" != stacking ] || [ "$stacked" = yes ]; }; then
+        right=yes
+    fi
+}
+
 # chord: the key a held from 10 s before the alert's opening until 5 s after it, Return
 # pressed 1 s before its release (the first key still down), and Return again right after the
 # release. Then, after a 2 s pause, Return on 確認 starts exactly one editor.
@@ -416,6 +481,7 @@ scenario_chord() {
 right=no
 case $scenario in
 typing) scenario_typing ;;
+stall | stacking) scenario_stream ;;
 chord) scenario_chord ;;
 esac
 [ "$right" = no ] || exit 0
