@@ -24,6 +24,9 @@ start_desktop() {
     mkdir -p "$HOME/.local/share/applications"
     printf '[Desktop Entry]\nType=Application\nName=keys\nExec=%s\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
         "$work/kwin-keys" >"$HOME/.local/share/applications/kwin-keys.desktop"
+    # kwin 6 finds that entry only in KService's cache, which Frameworks 6 no longer brings up
+    # to date by itself.
+    if command -v kbuildsycoca6 >/dev/null; then kbuildsycoca6 >"$work/sycoca.log" 2>&1 || true; fi
     export WAYLAND_DISPLAY=kv-kwin-$$
     unset DISPLAY
     # kwin_wayland carries a file capability that a container may not grant, and then
@@ -68,9 +71,18 @@ keys() { "$work/kwin-keys" "$@"; }
 # Runs a KWin script whose print() lines are its answer.
 kwin_script() {
     local script="$work/script-$RANDOM$RANDOM.js" id marker=answer-$RANDOM$RANDOM
-    # kwin tells windows of one caption apart by a " <2>" after it.
-    printf 'function answer(s) { print("%s " + s); }\nfunction title(c) { return c.caption.replace(/ <[0-9]+>$/, ""); }\n%s\n' \
-        "$marker" "$1" >"$script"
+    {
+        printf 'function answer(s) { print("%s " + s); }\n' "$marker"
+        # kwin tells windows of one caption apart by a " <2>" after it; kwin 6 names its
+        # windows and the active one as windows, kwin 5 as clients.
+        cat <<'JS'
+function title(c) { return c.caption.replace(/ <[0-9]+>$/, ""); }
+function allWindows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
+function active() { return "activeWindow" in workspace ? workspace.activeWindow : workspace.activeClient; }
+function activate(c) { if ("activeWindow" in workspace) workspace.activeWindow = c; else workspace.activeClient = c; }
+JS
+        printf '%s\n' "$1"
+    } >"$script"
     id=$(dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
         org.kde.kwin.Scripting.loadScript "string:$script" "string:$marker" |
         sed -n 's/.*int32 //p')
@@ -85,14 +97,14 @@ kwin_script() {
     grep -a "$marker " "$work/kwin.log" | sed "s/.*$marker //" | tail -1 || true
 }
 windows() {
-    kwin_script "answer(workspace.clientList().filter(c => title(c) == '$1').length);"
+    kwin_script "answer(allWindows().filter(c => title(c) == '$1').length);"
 }
-focused() { kwin_script "answer(workspace.activeClient ? title(workspace.activeClient) : '');"; }
+focused() { kwin_script "answer(active() ? title(active()) : '');"; }
 focus_window() {
-    kwin_script "workspace.clientList().filter(c => title(c) == '$1' && ('${2:-}' == '' || c.pid == '${2:-}')).forEach(c => workspace.activeClient = c); answer('done');" >/dev/null
+    kwin_script "allWindows().filter(c => title(c) == '$1' && ('${2:-}' == '' || c.pid == '${2:-}')).forEach(activate); answer('done');" >/dev/null
 }
 close_alert() {
-    kwin_script "workspace.clientList().filter(c => title(c) == 'Caution').forEach(c => c.closeWindow()); answer('done');" >/dev/null
+    kwin_script "allWindows().filter(c => title(c) == 'Caution').forEach(c => c.closeWindow()); answer('done');" >/dev/null
 }
 if [ "$desktop" = kwin ]; then
     choose() { choose_with_stand_in "$1"; }
@@ -100,7 +112,7 @@ else
     # A click on the notice's popup, as a user chooses it.
     choose() {
         local at
-        at=$(kwin_script "const p = workspace.clientList().filter(c => c.notification || c.criticalNotification).map(c => c.frameGeometry); answer(p.length ? Math.round(p[0].x + p[0].width / 2) + ':' + Math.round(p[0].y + p[0].height / 2) : '');")
+        at=$(kwin_script "const p = allWindows().filter(c => c.notification || c.criticalNotification).map(c => c.frameGeometry); answer(p.length ? Math.round(p[0].x + p[0].width / 2) + ':' + Math.round(p[0].y + p[0].height / 2) : '');")
         if [ -n "$at" ]; then
             keys "click:$at"
         else
