@@ -67,7 +67,11 @@ close_alert() {
     # shellcheck disable=SC2046 # the frame's four numbers
     at=$(python3 "$here/weston_scene.py" end-button "$work/screen.png" \
         $(scene | awk -F '\t' '$1 == "Caution" { print $2, $3, $4, $5; exit }'))
-    [ -n "$at" ] || return 0
+    [ -n "$at" ] || {
+        echo "the alert's 終了 not found on the screen (the scene: $(scene | tr '\t\n' ' ;'))" >>"$work/notes.txt"
+        return 0
+    }
+    echo "終了 clicked at $at" >>"$work/steps.txt"
     # shellcheck disable=SC2086
     xdotool mousemove $at click 1
     xdotool mousemove 1270 1010
