@@ -88,9 +88,8 @@ int main(int argc, char **argv)
             break;
         }
         free(event);
-        if (window == XCB_WINDOW_NONE ||
-            !(has_title(c, window, net_wm_name, title) ||
-              has_title(c, window, XCB_ATOM_WM_NAME, title)))
+        if (window == XCB_WINDOW_NONE || !(has_title(c, window, net_wm_name, title) ||
+                                           has_title(c, window, XCB_ATOM_WM_NAME, title)))
             continue;
         struct timespec at;
         clock_gettime(CLOCK_REALTIME, &at);
