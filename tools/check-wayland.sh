@@ -65,7 +65,9 @@ for row in "${rows[@]}"; do
         ;;
     esac
 done
-for entry in "${left_out[@]}"; do echo "not run on this release (ROWS=${entry%%:*} tries it): $entry"; done
+for entry in "${left_out[@]}"; do
+    echo "${entry%%:*}: not in this release's default rows (ROWS=${entry%%:*} tries it):${entry#*:}"
+done
 program="$build/src/app/korrivel"
 [ -x "$program" ] || {
     echo "no program at $program" >&2
