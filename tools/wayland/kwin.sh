@@ -25,7 +25,8 @@ start_desktop() {
     printf '[Desktop Entry]\nType=Application\nName=keys\nExec=%s\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
         "$work/kwin-keys" >"$HOME/.local/share/applications/kwin-keys.desktop"
     # kwin 6 finds that entry only in KService's cache, which Frameworks 6 no longer brings up
-    # to date by itself.
+    # to date by itself. Not kwin's switch for tests, KWIN_WAYLAND_NO_PERMISSION_CHECKS: with
+    # it, choosing Plasma's notice no longer brought the alert forward.
     if command -v kbuildsycoca6 >/dev/null; then kbuildsycoca6 >"$work/sycoca.log" 2>&1 || true; fi
     export WAYLAND_DISPLAY=kv-kwin-$$
     unset DISPLAY
