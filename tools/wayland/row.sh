@@ -30,8 +30,8 @@ stale_x() {
 # shellcheck disable=SC2317 # called by the trap
 cleanup() {
     [ -z "$compositor" ] || kill -CONT "$compositor" 2>/dev/null || true
-    kill "${pids[@]}" 2>/dev/null
-    wait 2>/dev/null
+    kill "${pids[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
     stale_x
 }
 trap cleanup EXIT
