@@ -113,9 +113,10 @@ check-desktop: build
 	tools/check-desktop.sh build openbox xfwm4
 
 # The alert on the desktops users run, each headless (sway, sway's Xwayland, kwin_wayland with
-# and without plasmashell, gnome-shell, weston on Xvfb) while a terminal holds the focus and is
-# typed into; two minutes, since each waits for two checks. One row alone:
-# tools/check-wayland.sh build kwin
+# and without plasmashell, gnome-shell, weston on Xvfb, and the stall, chord and stacking rows)
+# while a terminal holds the focus and is typed into; several minutes, since each row waits for
+# a check or two. Fails when a row went wrong or did not run. Some rows: make check-wayland
+# ROWS="sway kwin"; RUNS=5 runs each five times.
 check-wayland: build
 	$(DEPS) wayland wayland-desktops
 	tools/check-wayland.sh build

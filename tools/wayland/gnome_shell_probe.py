@@ -6,8 +6,9 @@
 #        gnome_shell_probe.py keys WORD...   types on it (org.korrivel.Keys on the session bus)
 #        gnome_shell_probe.py eval JS        runs JS in GNOME Shell (in unsafe mode)
 #
-# For `make check-wayland`'s GNOME row. A WORD is a key name (Return, Alt_L, Tab, a), "text:S"
-# for each character of S, "hold:KEY:MS" for a key held MS milliseconds, or "pause:MS".
+# For `make check-wayland`'s GNOME rows. A WORD is a key name (Return, Alt_L, Tab, a), "text:S"
+# for each character of S, "hold:KEY:MS" for a key held MS milliseconds, "press:KEY" and
+# "release:KEY" for a key held across the words between them, or "pause:MS".
 # eval prints the script's result and fails when the script threw.
 import sys
 import time
@@ -50,6 +51,11 @@ class Keyboard:
             elif word.startswith("hold:"):
                 _, name, ms = word.split(":")
                 self.tap(keysym(name), int(ms) / 1000)
+            elif word.startswith("press:") or word.startswith("release:"):
+                name = word.split(":", 1)[1]
+                self.session.NotifyKeyboardKeysym(dbus.UInt32(keysym(name)),
+                                                  word.startswith("press:"))
+                time.sleep(0.02)
             elif word.startswith("pause:"):
                 time.sleep(int(word[6:]) / 1000)
             else:

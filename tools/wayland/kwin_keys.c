@@ -5,7 +5,8 @@
 //
 // For `make check-wayland`'s kwin rows; built by the script against the protocol's header. A
 // WORD is a key name (Return, Alt_L, Tab, space, a to z), "text:S" for each character of S,
-// "hold:KEY:MS" for a key held MS milliseconds, or "click:X:Y" for a left click at X, Y on the
+// "hold:KEY:MS" for a key held MS milliseconds, "press:KEY" and "release:KEY" for a key held
+// across the words between them, "pause:MS", or "click:X:Y" for a left click at X, Y on the
 // screen. Fails when kwin does not offer the protocol.
 #include "fake-input.h"
 
@@ -59,13 +60,17 @@ static int code_of(const char *name, size_t length)
     return -1;
 }
 
+static void key_state(struct wl_display *display, int code, uint32_t state)
+{
+    org_kde_kwin_fake_input_keyboard_key(fake, (uint32_t)code, state);
+    wl_display_roundtrip(display);
+}
+
 static void key(struct wl_display *display, int code, long held_ms)
 {
-    org_kde_kwin_fake_input_keyboard_key(fake, (uint32_t)code, WL_KEYBOARD_KEY_STATE_PRESSED);
-    wl_display_roundtrip(display);
+    key_state(display, code, WL_KEYBOARD_KEY_STATE_PRESSED);
     pause_ms(held_ms);
-    org_kde_kwin_fake_input_keyboard_key(fake, (uint32_t)code, WL_KEYBOARD_KEY_STATE_RELEASED);
-    wl_display_roundtrip(display);
+    key_state(display, code, WL_KEYBOARD_KEY_STATE_RELEASED);
     pause_ms(10);
 }
 
@@ -109,6 +114,16 @@ int main(int argc, char **argv)
             org_kde_kwin_fake_input_button(fake, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
             wl_display_roundtrip(display);
             pause_ms(10);
+        } else if (strncmp(word, "press:", 6) == 0 || strncmp(word, "release:", 8) == 0) {
+            const char *name = strchr(word, ':') + 1;
+            int code = code_of(name, strlen(name));
+            if (code < 0)
+                return 2;
+            key_state(display, code,
+                      word[0] == 'p' ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                     : WL_KEYBOARD_KEY_STATE_RELEASED);
+        } else if (strncmp(word, "pause:", 6) == 0) {
+            pause_ms(atol(word + 6));
         } else if (strncmp(word, "hold:", 5) == 0) {
             const char *colon = strchr(word + 5, ':');
             int code = colon ? code_of(word + 5, (size_t)(colon - word - 5)) : -1;

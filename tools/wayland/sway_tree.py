@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# Copyright (c) 2026 The Korrivel developers
+#
+# Usage: swaymsg -t get_tree | sway_tree.py windows TITLE   how many windows have that title
+#                              sway_tree.py focused         the focused window's title
+#                              sway_tree.py alert           "URGENT APP_ID" of the alert
+#                              sway_tree.py rect PID TITLE  "X,Y WxH" of that window, for grim
+#
+# For check-wayland's sway rows: what sway's tree says of the windows of programs.
+import json
+import sys
+
+
+def walk(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from walk(child)
+
+
+def main():
+    views = [n for n in walk(json.load(sys.stdin)) if n.get("pid")]
+    what = sys.argv[1]
+    if what == "windows":
+        print(sum(1 for n in views if n.get("name") == sys.argv[2]))
+    elif what == "focused":
+        print(next((n.get("name") for n in views if n["focused"]), ""))
+    elif what == "alert":
+        for n in views:
+            if n.get("name") == "Caution":
+                print("yes" if n["urgent"] else "no",
+                      n.get("app_id") or n.get("window_properties", {}).get("class"))
+    elif what == "rect":
+        for n in views:
+            if n["pid"] == int(sys.argv[2]) and n.get("name") == sys.argv[3]:
+                r = n["rect"]
+                print("%d,%d %dx%d" % (r["x"], r["y"], r["width"], r["height"]))
+    else:
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
