@@ -46,10 +46,12 @@ run: configure
 	cmake --build --preset default -j $(JOBS) --target korrivel
 	cd "$(CURDIR)" && "$(CURDIR)/build/src/app/korrivel"
 
+# Its last line says how many tests were skipped and why: without root, those of the cases that
+# act as other users or change owners (CI runs the suite as root).
 test: configure
 	$(DEPS) build-and-run test
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default -j $(JOBS)
+	tools/run-tests.sh default $(JOBS)
 
 # Everything built as Ubuntu's and Debian's hardened builds do (-O2 -D_FORTIFY_SOURCE=3), with
 # warnings as errors: a result the C library marks as not to be ignored is never ignored.

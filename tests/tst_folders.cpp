@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// The folders the program keeps its settings in: the XDG rules that name the config folder,
-// and entering it only through folders no other user may change. Other users are run through
-// setpriv, so some cases need root.
+// The folders the program keeps its settings in: the XDG rules that name the config folder.
+// Entering it only through folders no other user may change is in tst_folders_as_root.
 #include "platform/folders.h"
-#include "shared_machine.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -54,8 +52,6 @@ private slots:
     void init() { resetSharedRecords(); } // each case starts as a new run
     void configFolderByTheXdgRules_data();
     void configFolderByTheXdgRules();
-    void configFolderIsEnteredOnlyThroughSafeFolders_data();
-    void configFolderIsEnteredOnlyThroughSafeFolders();
 };
 
 void FoldersTest::configFolderByTheXdgRules_data()
@@ -85,56 +81,6 @@ void FoldersTest::configFolderByTheXdgRules()
     const Environment xdg("XDG_CONFIG_HOME", configHome);
     const Environment homeVariable("HOME", home);
     QCOMPARE(platform::configFolder(), QDir::cleanPath(expected));
-}
-
-void FoldersTest::configFolderIsEnteredOnlyThroughSafeFolders_data()
-{
-    QTest::addColumn<QString>("scenario");
-    QTest::addColumn<QString>("said"); // empty: entered
-    QTest::newRow("the user's own folders") << "own"
-                                            << "";
-    QTest::newRow("a folder on the way that a shared group may write")
-        << "group writable"
-        << "グループ nogroup のユーザー（モード 0775）も書き込めます";
-    QTest::newRow("another user's folder put in place of korrivel")
-        << "other's"
-        << "korrivel に入りません: 持ち主がほかのユーザー（nobody）";
-    QTest::newRow("a link on the way") << "link"
-                                       << "シンボリックリンクです";
-}
-
-void FoldersTest::configFolderIsEnteredOnlyThroughSafeFolders()
-{
-    QFETCH(QString, scenario);
-    QFETCH(QString, said);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    const QString config = machine.home + "/.config";
-    QVERIFY(QDir().mkdir(config) && own(config, kVictim, kVictim) && chmodTo(config, 0700));
-    QString configHome = config;
-    if (scenario == "group writable") {
-        QVERIFY(own(config, kVictim, kOther) && chmodTo(config, 0775));
-    } else if (scenario == "other's") {
-        const QString theirs = config + "/korrivel";
-        QVERIFY(QDir().mkdir(theirs) && own(theirs, kOther, kOther) && chmodTo(theirs, 0755));
-    } else if (scenario == "link") {
-        configHome = machine.home + "/config-link";
-        QVERIFY(symlinkAs(config, configHome, kVictim));
-    }
-    const Outcome outcome = run(
-        asUser(kVictim, {"env", "XDG_CONFIG_HOME=" + configHome, storeHelper(), "enter-config"}));
-    if (said.isEmpty()) {
-        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-        QVERIFY2(outcome.output.contains("folder: " + config + "/korrivel"),
-                 qPrintable(outcome.output));
-        QVERIFY(QFileInfo(config + "/korrivel").isDir());
-    } else {
-        QCOMPARE(outcome.exitCode, 1);
-        QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
-    }
 }
 
 QTEST_GUILESS_MAIN(FoldersTest)

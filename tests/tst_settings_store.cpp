@@ -6,7 +6,6 @@
 #include "test_support.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +35,6 @@ private slots:
     void unreadableForTheUserIsReportedAndNeverOverwritten();
     void hugeBinaryFileLoadsWithoutHarm();
     void leftoversAreRemovedAtStartUp();
-    void aLinkPlantedInASharedFolderIsNeverWritten_data();
-    void aLinkPlantedInASharedFolderIsNeverWritten();
 };
 
 void SettingsStoreTest::missingFileGivesDefaultsAndCreatesNothing()
@@ -239,63 +236,6 @@ void SettingsStoreTest::leftoversAreRemovedAtStartUp()
     QVERIFY(writeBytes(cwd.filePath("notes.txt"), "the user's"));
     QVERIFY(LoadSettings().ok());
     QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), (QStringList{"data.txt", "notes.txt"}));
-}
-
-void SettingsStoreTest::aLinkPlantedInASharedFolderIsNeverWritten_data()
-{
-    QTest::addColumn<bool>("beforeLoad");
-    QTest::newRow("planted before start-up") << true;
-    QTest::newRow("planted after start-up read data.txt") << false;
-}
-
-void SettingsStoreTest::aLinkPlantedInASharedFolderIsNeverWritten()
-{
-    QFETCH(bool, beforeLoad);
-    if (!runningAsRoot())
-        QSKIP("needs root to plant another user's link");
-    TempCwd cwd;
-    // A group project folder (2775) that the members of another group may write, and a file
-    // of the user's own elsewhere.
-    QCOMPARE(::chown(".", ::geteuid(), 65534), 0);
-    QCOMPARE(::chmod(".", 02775), 0);
-    QTemporaryDir home;
-    const QString bashrc = home.filePath(".bashrc");
-    QVERIFY(writeBytes(bashrc, "alias ll='ls -l'\n"));
-    QVERIFY(writeBytes("data.txt", "\"w.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n"));
-    const auto plant = [&] {
-        return ::unlink("data.txt") == 0 &&
-               ::symlink(QFile::encodeName(bashrc).constData(), "data.txt") == 0 &&
-               ::lchown("data.txt", 65534, 65534) == 0;
-    };
-    if (beforeLoad)
-        QVERIFY(plant());
-    const Status loaded = LoadSettings();
-    if (beforeLoad) {
-        // Not followed even for reading: nothing of .bashrc comes into what a save writes.
-        QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.reason().contains(QStringLiteral("たどりません")) &&
-                     loaded.reason().contains(QStringLiteral("nobody")),
-                 qPrintable(loaded.reason()));
-        QCOMPARE(Settings.Editor, defaultSettings().Editor);
-    } else {
-        // Read; as root, whose files an attacker may rename into a folder others may write, its
-        // editor is refused all the same.
-        QVERIFY2(loaded.ok() || untrustedEditorReason(), qPrintable(loaded.reason()));
-        QCOMPARE(Settings.Editor, QStringLiteral("ed"));
-        QVERIFY(plant());
-        // First ＯＫ: changed by another program; the second one resolves again.
-        const Status first = SaveSettings(Settings);
-        QVERIFY(!first.ok());
-        QVERIFY2(first.reason().contains(QStringLiteral("ほかのプログラム")),
-                 qPrintable(first.reason()));
-    }
-    const Status saved = SaveSettings(Settings);
-    QVERIFY(!saved.ok());
-    QVERIFY2(saved.reason().contains(QStringLiteral("data.txt")) &&
-                 saved.reason().contains(QStringLiteral("ほかのユーザー（nobody）")),
-             qPrintable(saved.reason()));
-    QCOMPARE(readBytes(bashrc), QByteArray("alias ll='ls -l'\n"));
-    QCOMPARE(::chmod(".", 0700), 0);
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)
