@@ -219,6 +219,7 @@ private slots:
     void aSecondRunStartingMidSaveLeavesItWhole();
     void failingToMakeTheTemporaryFileWritesNothing();
     void aFolderSwappedDuringASaveIsNotWrittenThrough();
+    void failedSyncOfTheTemporaryFileReplacesNothing();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten_data();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten();
     void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data();
@@ -564,6 +565,32 @@ void FileSavingTest::aFolderSwappedDuringASaveIsNotWrittenThrough()
     QCOMPARE(readBytes(moved + "/data.txt"), QByteArray("new"));
     QCOMPARE(readBytes(elsewhere + "/data.txt"), QByteArray("elsewhere"));
     QCOMPARE(filesIn(elsewhere), QStringList{"data.txt"});
+}
+
+void FileSavingTest::failedSyncOfTheTemporaryFileReplacesNothing()
+{
+    // The new bytes may not be on the disk: renamed over data.txt, a crash then could leave
+    // it empty, where the old file was whole.
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, "old"));
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    // The first fsync is the temporary file's (-y names the file of each descriptor).
+    const Outcome outcome = run(tracedReplace(
+        {"-y", "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"}, path,
+        "new"));
+    if (outcome.exitCode < 0)
+        QSKIP("no strace");
+    const QByteArray traced = readBytes(trace).value_or(QByteArray());
+    const qsizetype injected = traced.indexOf("(INJECTED)");
+    QVERIFY2(injected >= 0, traced.constData());
+    const qsizetype line = traced.lastIndexOf('\n', injected) + 1;
+    QVERIFY2(traced.mid(line, injected - line).contains("korrivel-tmp-"), traced.constData());
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.output.contains(QStringLiteral("入出力エラー")), qPrintable(outcome.output));
+    QCOMPARE(readBytes(path), QByteArray("old"));
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
 void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()
