@@ -26,6 +26,8 @@ private slots:
     void init() { resetSharedRecords(); } // each case starts as a new run
     void missingFileGivesDefaultsAndCreatesNothing();
     void saveThenLoadGivesTheSameRecord();
+    void theLongestRecordIsSavedAndReadBackWhole_data();
+    void theLongestRecordIsSavedAndReadBackWhole();
     void extraLinesDisappearAtTheNextSave();
     void unstorableTextIsRefusedNamingTheField();
     void changeByAnotherProgramIsRefusedOnce_data();
@@ -66,6 +68,37 @@ void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
     Settings = {};
     QVERIFY(LoadSettings().ok());
     QCOMPARE(Settings, saved);
+}
+
+void SettingsStoreTest::theLongestRecordIsSavedAndReadBackWhole_data()
+{
+    QTest::addColumn<int>("over"); // bytes beyond the longest data.txt
+    QTest::newRow("exactly the longest") << 0;
+    QTest::newRow("one byte longer") << 1;
+}
+
+void SettingsStoreTest::theLongestRecordIsSavedAndReadBackWhole()
+{
+    QFETCH(int, over);
+    TempCwd cwd;
+    Settings.CheckFile = QStringLiteral("w.log");
+    Settings.Editor = QStringLiteral("ed");
+    QByteArray line;
+    QVERIFY(formatSettings(Settings, &line).ok());
+    Settings.DisplayText2 = QString(qsizetype(kMaxSettingsFileBytes - line.size() + over), u'x');
+    const Status saved = SaveSettings(Settings);
+    if (over > 0) {
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.reason().contains(QStringLiteral("長すぎます")), qPrintable(saved.reason()));
+        QVERIFY(!QFile::exists(cwd.filePath("data.txt")));
+        return;
+    }
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
+    QCOMPARE(QFileInfo(cwd.filePath("data.txt")).size(), kMaxSettingsFileBytes);
+    const StoredSettings record = Settings;
+    Settings = {};
+    QVERIFY2(LoadSettings().ok(), qPrintable(LoadSettings().reason()));
+    QCOMPARE(Settings, record);
 }
 
 void SettingsStoreTest::extraLinesDisappearAtTheNextSave()
