@@ -27,7 +27,7 @@ void FileReadingTest::readingNeverBlocksAndOnlyReadsRegularFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("fifo") << "fifo";
     QTest::newRow("folder") << "folder";
-    QTest::newRow("socket") << "socket"; // a device: tst_file_reading_as_root
+    QTest::newRow("socket") << "socket"; // a device: tst_file_reading_root
 }
 
 void FileReadingTest::readingNeverBlocksAndOnlyReadsRegularFiles()

@@ -251,7 +251,7 @@ void FileSavingTest::neverReplacesWhatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("throughLink");
-    for (const char *kind : {"fifo", "folder", "socket"}) { // a device: tst_file_saving_as_root
+    for (const char *kind : {"fifo", "folder", "socket"}) { // a device: tst_file_saving_root
         QTest::addRow("%s, linked", kind) << QString::fromLatin1(kind) << true;
         QTest::addRow("%s, itself", kind) << QString::fromLatin1(kind) << false;
     }
@@ -289,7 +289,7 @@ void FileSavingTest::keepsModeOwnerAndHardLinks_data()
     QTest::newRow("0666") << 0666 << 0666 << false;
     QTest::newRow("set-id bits are dropped") << 06755 << 0755 << false;
     QTest::newRow("hard link stays linked") << 0644 << 0644 << true;
-    // Another user's file: tst_file_saving_as_root.
+    // Another user's file: tst_file_saving_root.
 }
 
 void FileSavingTest::keepsModeOwnerAndHardLinks()

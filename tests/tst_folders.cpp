@@ -3,7 +3,7 @@
 //
 // The folders the program keeps its settings in: the XDG rules that name the config folder, and
 // the folders made on the way to it. Entering it only through folders no other user may change
-// is in tst_folders_as_root.
+// is in tst_folders_root.
 #include "platform/folders.h"
 #include "test_support.h"
 

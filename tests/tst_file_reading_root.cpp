@@ -35,4 +35,4 @@ void FileReadingAsRootTest::aDeviceIsNeverRead()
 }
 
 QTEST_GUILESS_MAIN(FileReadingAsRootTest)
-#include "tst_file_reading_as_root.moc"
+#include "tst_file_reading_root.moc"

@@ -71,4 +71,4 @@ void FoldersAsRootTest::configFolderIsEnteredOnlyThroughSafeFolders()
 }
 
 QTEST_GUILESS_MAIN(FoldersAsRootTest)
-#include "tst_folders_as_root.moc"
+#include "tst_folders_root.moc"

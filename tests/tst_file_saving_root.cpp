@@ -83,4 +83,4 @@ void FileSavingAsRootTest::keepsAnotherUsersFileTheirs()
 }
 
 QTEST_GUILESS_MAIN(FileSavingAsRootTest)
-#include "tst_file_saving_as_root.moc"
+#include "tst_file_saving_root.moc"

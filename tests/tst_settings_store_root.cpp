@@ -79,4 +79,4 @@ void SettingsStoreAsRootTest::aLinkPlantedInASharedFolderIsNeverWritten()
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreAsRootTest)
-#include "tst_settings_store_as_root.moc"
+#include "tst_settings_store_root.moc"

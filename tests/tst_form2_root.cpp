@@ -58,4 +58,4 @@ void Form2AsRootTest::anotherUsersEditorIsNeverStarted()
 }
 
 QTEST_MAIN(Form2AsRootTest)
-#include "tst_form2_as_root.moc"
+#include "tst_form2_root.moc"
