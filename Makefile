@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 .PHONY: help deps configure build run test fortify sanitize fuzz bench screenshots package \
-        format format-check tidy clazy check-desktop check-accessibility check-wayland \
+        format format-check tidy clazy soak check-desktop check-accessibility check-wayland \
         check-debian13
 
 # Bare `make` says what there is and installs nothing.
@@ -24,6 +24,7 @@ help:
 	@echo '  make sanitize       the suite under AddressSanitizer and UBSan'
 	@echo '  make package        the Debian package, held to lintian'
 	@echo '  make fuzz           a minute of fuzzing the settings reader'
+	@echo '  make soak           the heap over thousands of alerts, offscreen and on X11 (a minute)'
 	@echo '  make check-debian13 all of the above in a fresh Debian 13 (as root; several minutes)'
 	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility'
 	@echo 'Other: make bench, make screenshots, make format'
@@ -46,10 +47,12 @@ run: configure
 	cmake --build --preset default -j $(JOBS) --target korrivel
 	cd "$(CURDIR)" && "$(CURDIR)/build/src/app/korrivel"
 
+# Its last line says how many tests were skipped and why: without root, those of the cases that
+# act as other users or change owners (CI runs the suite as root).
 test: configure
 	$(DEPS) build-and-run test
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default -j $(JOBS)
+	tools/run-tests.sh default $(JOBS)
 
 # Everything built as Ubuntu's and Debian's hardened builds do (-O2 -D_FORTIFY_SOURCE=3), with
 # warnings as errors: a result the C library marks as not to be ignored is never ignored.
@@ -69,6 +72,15 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target settings_reader_fuzzer
 	tools/run-fuzzer.sh build-fuzz/fuzz/settings_reader_fuzzer $(FUZZ_SECONDS)
+
+# The heap over thousands of checks, alerts and settings windows, offscreen (each window read
+# as a screen reader reads it) and through X11 on Xvfb; fails when it grows by more than 16 bytes
+# a check, an alert or a settings window. About a minute. Through X11 Qt goes on filling its
+# caches for the first few thousand windows: those are not counted.
+soak: build
+	$(DEPS) soak
+	build/bench/soak --cycles 3000 --warm 3000 --windows 6000 --checks 10000 --limit 16
+	bench/soak_x11.sh build -- --cycles 3000 --warm 3000 --windows 4000 --checks 10000 --limit 16
 
 bench: build
 	$(DEPS) desktop

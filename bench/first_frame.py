@@ -14,6 +14,7 @@ import os
 import select
 import subprocess
 import sys
+import tempfile
 import time
 
 TIMEOUT_S = 20
@@ -96,6 +97,18 @@ def cpu_ms(pid):
     return total / 1e6
 
 
+def why_not(program, status, said):
+    if status is None:
+        why = f"still drawing nothing after {TIMEOUT_S} s"
+    elif status < 0:
+        why = f"it ended by signal {-status}"
+    else:
+        why = f"it exited with status {status}"
+    said.seek(0)
+    lines = said.read().decode("utf-8", "replace").strip().splitlines()
+    return why + ("; its last words: " + " / ".join(lines[-3:]) if lines else "; it said nothing")
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit("usage: first_frame.py TITLE PROGRAM [ARG...]")
@@ -111,16 +124,20 @@ def main():
     x11.XSelectInput(display, root, SUBSTRUCTURE_NOTIFY_MASK)
     x11.XSync(display, 0)
 
+    # What the program says goes to a file, for the reason when no frame comes.
+    said = tempfile.TemporaryFile()
     start = time.monotonic()
-    program = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=said)
     event = Event()
     fd = x11.XConnectionNumber(display)
     elapsed = None
     try:
         while elapsed is None:
             if not x11.XPending(display):
-                if time.monotonic() - start > TIMEOUT_S or program.poll() is not None:
-                    sys.exit(f"first_frame: no frame painted into \"{title}\"")
+                status = program.poll()
+                if status is not None or time.monotonic() - start > TIMEOUT_S:
+                    sys.exit(f"first_frame: no frame painted into \"{title}\": "
+                             + why_not(program, status, said))
                 select.select([fd], [], [], 0.05)
                 continue
             x11.XNextEvent(display, ctypes.byref(event))

@@ -14,20 +14,36 @@ build=$(cd "$1" && pwd)
 runs=${2:-90}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-n=90
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-display=":$n"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Whatever stops the run says where; a failed measurement says why (see frame()).
+trap 'echo "startup: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
+# Xvfb takes a display no other server holds and writes its number once it listens: a number
+# guessed from lock files may be one another server has just taken, or one that is not ready.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 wm=
 trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  echo "startup: Xvfb did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$work/runtime"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cp "$here/docs/sample-data.txt" "$work/data.txt"
 cd "$work"
 
-frame() { "$here/bench/first_frame.py" "$@"; }
+# One measurement; when it fails, the line says which program, under what, and first_frame's
+# reason (the program's exit status and last words, or that it drew nothing in time).
+wm_name="no window manager"
+frame() {
+  local out
+  if ! out=$("$here/bench/first_frame.py" "$@" 2>"$work/frame.err"); then
+    echo "startup: a run of ${*:2} failed ($wm_name): $(cat "$work/frame.err")" >&2
+    return 1
+  fi
+  echo "$out"
+}
 korrivel() { frame "Korrivel for Win95" "$build/src/app/korrivel"; }
 ascii() { frame "Minimal Qt" "$build/bench/minimal_qt"; }
 japanese() { frame "Minimal Qt" "$build/bench/minimal_qt" --japanese; }
@@ -74,12 +90,19 @@ measure() {
 }
 
 measure "no window manager"
-openbox >/dev/null 2>&1 &
+openbox >"$work/openbox.log" 2>&1 &
 wm=$!
+wm_name=openbox
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+if ! kill -0 "$wm" 2>/dev/null; then
+  echo "startup: openbox did not start:" >&2
+  cat "$work/openbox.log" >&2
+  exit 1
+fi
 measure "openbox"
 kill "$wm"; wait "$wm" 2>/dev/null || true
 wm=
+wm_name="no window manager"
 
 # Wakeups: the process leaving a sleep. Every system call it makes is traced; calls closer than
 # 200 ms to the one before belong to the same wakeup.

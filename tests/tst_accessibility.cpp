@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 using namespace korrivel;
 using namespace korrivel::testing;
@@ -22,6 +23,24 @@ namespace {
 QAccessibleInterface *accessible(QObject *object)
 {
     return QAccessible::queryAccessibleInterface(object);
+}
+
+// The accessible interfaces alive now. Qt numbers them from INT_MAX + 1 up and moves on to the
+// next number only when the last is taken, so the number a new interface gets bounds them all.
+QList<QAccessibleInterface *> liveInterfaces()
+{
+    QWidget probe;
+    QAccessibleInterface *newest = accessible(&probe);
+    if (!newest)
+        qFatal("no accessible interface for a plain widget");
+    QList<QAccessibleInterface *> live;
+    for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id <= QAccessible::uniqueId(newest);
+         ++id) {
+        QAccessibleInterface *iface = QAccessible::accessibleInterface(id);
+        if (iface && iface != newest)
+            live.append(iface);
+    }
+    return live;
 }
 
 } // namespace
@@ -37,6 +56,7 @@ private slots:
     void starsAreDecoration();
     void alertIsReadWithItsTexts();
     void userTextsAreShownAsText();
+    void closedAlertsLeaveNoInterfaces();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -150,6 +170,34 @@ void AccessibilityTest::userTextsAreShownAsText()
         if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
+}
+
+void AccessibilityTest::closedAlertsLeaveNoInterfaces()
+{
+    // The alert opens again and again in a day's watch. Its labels get accessible interfaces as
+    // they are made (setting a text makes one), screen reader or not; one left behind by each
+    // alert grows the heap for good.
+    Program program;
+    const auto openAndClose = [&] {
+        Form2 *alert = ShowAlert(program.form.get(), [] {},
+                                 {program.launches, *program.notices, program.windows});
+        // What a screen reader asks of it.
+        for (const QLabel *label : alert->findChildren<QLabel *>())
+            QVERIFY(accessible(const_cast<QLabel *>(label)));
+        child<QPushButton>(alert, "Command2")->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!program.alert());
+    };
+    openAndClose(); // what Qt makes once
+    const qsizetype before = liveInterfaces().size();
+    QVERIFY(before > 0); // the main window's own: the count sees interfaces
+    for (int i = 0; i < 20; ++i)
+        openAndClose();
+    const QList<QAccessibleInterface *> after = liveInterfaces();
+    const auto orphans = std::count_if(
+        after.begin(), after.end(), [](QAccessibleInterface *iface) { return !iface->object(); });
+    QCOMPARE(orphans, 0); // interfaces that outlived their widgets
+    QCOMPARE(after.size(), before);
 }
 
 QTEST_MAIN(AccessibilityTest)

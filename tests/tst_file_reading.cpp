@@ -27,16 +27,14 @@ void FileReadingTest::readingNeverBlocksAndOnlyReadsRegularFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("fifo") << "fifo";
     QTest::newRow("folder") << "folder";
-    QTest::newRow("socket") << "socket";
-    QTest::newRow("device") << "device";
+    QTest::newRow("socket") << "socket"; // a device: tst_file_reading_root
 }
 
 void FileReadingTest::readingNeverBlocksAndOnlyReadsRegularFiles()
 {
     QFETCH(QString, kind);
     TempCwd cwd;
-    if (!makeSpecial(kind, cwd.filePath("data.txt")))
-        QSKIP("cannot make this kind of file here (a device needs root)");
+    QVERIFY(makeSpecial(kind, cwd.filePath("data.txt")));
     // An open of a FIFO that no one writes never returns: ending at all is the point.
     const platform::FileContents contents =
         platform::readSettingsFile("data.txt", 1 << 20).contents;

@@ -219,6 +219,7 @@ private slots:
     void aSecondRunStartingMidSaveLeavesItWhole();
     void failingToMakeTheTemporaryFileWritesNothing();
     void aFolderSwappedDuringASaveIsNotWrittenThrough();
+    void failedSyncOfTheTemporaryFileReplacesNothing();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten_data();
     void fileSwappedDuringAnInPlaceSaveIsNotWritten();
     void anInPlaceSaveKilledAtAnyCallLeavesTheOldOrTheNewRecord_data();
@@ -250,7 +251,7 @@ void FileSavingTest::neverReplacesWhatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("throughLink");
-    for (const char *kind : {"fifo", "folder", "socket", "device"}) {
+    for (const char *kind : {"fifo", "folder", "socket"}) { // a device: tst_file_saving_root
         QTest::addRow("%s, linked", kind) << QString::fromLatin1(kind) << true;
         QTest::addRow("%s, itself", kind) << QString::fromLatin1(kind) << false;
     }
@@ -262,8 +263,7 @@ void FileSavingTest::neverReplacesWhatIsNotARegularFile()
     QFETCH(bool, throughLink);
     TempCwd cwd;
     const QString target = cwd.filePath(throughLink ? "target" : "data.txt");
-    if (!makeSpecial(kind, target))
-        QSKIP("cannot make this kind of file here (a device needs root)");
+    QVERIFY(makeSpecial(kind, target));
     if (throughLink)
         QVERIFY(QFile::link("target", cwd.filePath("data.txt")));
     const struct stat before = statOf(target);
@@ -283,30 +283,24 @@ void FileSavingTest::keepsModeOwnerAndHardLinks_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<bool>("otherOwner");
     QTest::addColumn<bool>("hardLink");
-    QTest::newRow("0640") << 0640 << 0640 << false << false;
-    QTest::newRow("0600") << 0600 << 0600 << false << false;
-    QTest::newRow("0666") << 0666 << 0666 << false << false;
-    QTest::newRow("set-id bits are dropped") << 06755 << 0755 << false << false;
-    QTest::newRow("owned by another user") << 0644 << 0644 << true << false;
-    QTest::newRow("hard link stays linked") << 0644 << 0644 << false << true;
+    QTest::newRow("0640") << 0640 << 0640 << false;
+    QTest::newRow("0600") << 0600 << 0600 << false;
+    QTest::newRow("0666") << 0666 << 0666 << false;
+    QTest::newRow("set-id bits are dropped") << 06755 << 0755 << false;
+    QTest::newRow("hard link stays linked") << 0644 << 0644 << true;
+    // Another user's file: tst_file_saving_root.
 }
 
 void FileSavingTest::keepsModeOwnerAndHardLinks()
 {
     QFETCH(int, mode);
     QFETCH(int, expected);
-    QFETCH(bool, otherOwner);
     QFETCH(bool, hardLink);
-    if (otherOwner && !runningAsRoot())
-        QSKIP("only root may give a file to another user");
     TempCwd cwd;
     const QString path = cwd.filePath("data.txt");
     QVERIFY(writeBytes(path, "old"));
     QVERIFY(setMode(path, mode_t(mode)));
-    if (otherOwner)
-        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     if (hardLink)
         QCOMPARE(::link(QFile::encodeName(path).constData(),
                         QFile::encodeName(cwd.filePath("second-name")).constData()),
@@ -571,6 +565,32 @@ void FileSavingTest::aFolderSwappedDuringASaveIsNotWrittenThrough()
     QCOMPARE(readBytes(moved + "/data.txt"), QByteArray("new"));
     QCOMPARE(readBytes(elsewhere + "/data.txt"), QByteArray("elsewhere"));
     QCOMPARE(filesIn(elsewhere), QStringList{"data.txt"});
+}
+
+void FileSavingTest::failedSyncOfTheTemporaryFileReplacesNothing()
+{
+    // The new bytes may not be on the disk: renamed over data.txt, a crash then could leave
+    // it empty, where the old file was whole.
+    TempCwd cwd;
+    const QString path = cwd.filePath("data.txt");
+    QVERIFY(writeBytes(path, "old"));
+    QTemporaryDir traceDir;
+    const QString trace = traceDir.filePath("trace");
+    // The first fsync is the temporary file's (-y names the file of each descriptor).
+    const Outcome outcome = run(tracedReplace(
+        {"-y", "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"}, path,
+        "new"));
+    if (outcome.exitCode < 0)
+        QSKIP("no strace");
+    const QByteArray traced = readBytes(trace).value_or(QByteArray());
+    const qsizetype injected = traced.indexOf("(INJECTED)");
+    QVERIFY2(injected >= 0, traced.constData());
+    const qsizetype line = traced.lastIndexOf('\n', injected) + 1;
+    QVERIFY2(traced.mid(line, injected - line).contains("korrivel-tmp-"), traced.constData());
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.output.contains(QStringLiteral("入出力エラー")), qPrintable(outcome.output));
+    QCOMPARE(readBytes(path), QByteArray("old"));
+    QCOMPARE(filesIn(cwd.path()), QStringList{"data.txt"});
 }
 
 void FileSavingTest::fileSwappedDuringAnInPlaceSaveIsNotWritten_data()

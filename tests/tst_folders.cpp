@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// The folders the program keeps its settings in: the XDG rules that name the config folder,
-// and entering it only through folders no other user may change. Other users are run through
-// setpriv, so some cases need root.
+// The folders the program keeps its settings in: the XDG rules that name the config folder, and
+// the folders made on the way to it. Entering it only through folders no other user may change
+// is in tst_folders_root.
 #include "platform/folders.h"
-#include "shared_machine.h"
 #include "test_support.h"
 
 #include <QTest>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korrivel;
@@ -54,8 +54,8 @@ private slots:
     void init() { resetSharedRecords(); } // each case starts as a new run
     void configFolderByTheXdgRules_data();
     void configFolderByTheXdgRules();
-    void configFolderIsEnteredOnlyThroughSafeFolders_data();
-    void configFolderIsEnteredOnlyThroughSafeFolders();
+    void missingFoldersAreMadeForTheUserAlone_data();
+    void missingFoldersAreMadeForTheUserAlone();
 };
 
 void FoldersTest::configFolderByTheXdgRules_data()
@@ -87,53 +87,32 @@ void FoldersTest::configFolderByTheXdgRules()
     QCOMPARE(platform::configFolder(), QDir::cleanPath(expected));
 }
 
-void FoldersTest::configFolderIsEnteredOnlyThroughSafeFolders_data()
+void FoldersTest::missingFoldersAreMadeForTheUserAlone_data()
 {
-    QTest::addColumn<QString>("scenario");
-    QTest::addColumn<QString>("said"); // empty: entered
-    QTest::newRow("the user's own folders") << "own"
-                                            << "";
-    QTest::newRow("a folder on the way that a shared group may write")
-        << "group writable"
-        << "グループ nogroup のユーザー（モード 0775）も書き込めます";
-    QTest::newRow("another user's folder put in place of korrivel")
-        << "other's"
-        << "korrivel に入りません: 持ち主がほかのユーザー（nobody）";
-    QTest::newRow("a link on the way") << "link"
-                                       << "シンボリックリンクです";
+    QTest::addColumn<int>("umask");
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 000") << 0;
 }
 
-void FoldersTest::configFolderIsEnteredOnlyThroughSafeFolders()
+void FoldersTest::missingFoldersAreMadeForTheUserAlone()
 {
-    QFETCH(QString, scenario);
-    QFETCH(QString, said);
-    if (!runningAsRoot())
-        QSKIP("needs root to act as two users");
-    TempCwd cwd;
-    const SharedMachine machine(cwd.path());
-    QVERIFY(machine.ok);
-    const QString config = machine.home + "/.config";
-    QVERIFY(QDir().mkdir(config) && own(config, kVictim, kVictim) && chmodTo(config, 0700));
-    QString configHome = config;
-    if (scenario == "group writable") {
-        QVERIFY(own(config, kVictim, kOther) && chmodTo(config, 0775));
-    } else if (scenario == "other's") {
-        const QString theirs = config + "/korrivel";
-        QVERIFY(QDir().mkdir(theirs) && own(theirs, kOther, kOther) && chmodTo(theirs, 0755));
-    } else if (scenario == "link") {
-        configHome = machine.home + "/config-link";
-        QVERIFY(symlinkAs(config, configHome, kVictim));
-    }
-    const Outcome outcome = run(
-        asUser(kVictim, {"env", "XDG_CONFIG_HOME=" + configHome, storeHelper(), "enter-config"}));
-    if (said.isEmpty()) {
-        QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.output));
-        QVERIFY2(outcome.output.contains("folder: " + config + "/korrivel"),
-                 qPrintable(outcome.output));
-        QVERIFY(QFileInfo(config + "/korrivel").isDir());
-    } else {
-        QCOMPARE(outcome.exitCode, 1);
-        QVERIFY2(outcome.output.contains(said), qPrintable(outcome.output));
+    // README: --config-folder makes a missing folder with mode 0700, whatever the umask lets
+    // through: data.txt names the editor the program starts.
+    QFETCH(int, umask);
+    const TempCwd cwd;
+    const QString configHome = cwd.filePath("config"); // missing, as korrivel in it
+    const Environment xdg("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    const mode_t previousMask = ::umask(mode_t(umask));
+    const Status entered = platform::enterConfigFolder();
+    ::umask(previousMask);
+    const QString inside = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    QVERIFY2(entered.ok(), qPrintable(entered.reason()));
+    QCOMPARE(inside, configHome + "/korrivel");
+    for (const QString &made : {configHome, configHome + "/korrivel"}) {
+        struct stat info = {};
+        QCOMPARE(::lstat(QFile::encodeName(made).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
     }
 }
 

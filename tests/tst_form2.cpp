@@ -4,6 +4,7 @@
 // The alert window: what it shows, its keys, and the editor it starts.
 #include "alert/form2.h"
 #include "alert/presentation.h"
+#include "alert_fixture.h"
 #include "monitor/form1.h"
 #include "program.h"
 #include "widgets/application.h"
@@ -31,80 +32,6 @@ using namespace korrivel;
 using namespace korrivel::testing;
 
 namespace {
-
-// Records each call's arguments, one per line in brackets, to calls.txt beside itself.
-constexpr char kFakeEditor[] =
-    "#!/bin/sh\n"
-    "out=\"$(dirname \"$0\")/calls.txt\"\n"
-    "{ echo call; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> \"$out\"\n";
-
-bool installScript(const QString &path, const QByteArray &body, bool executable = true)
-{
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
-        permissions |= QFile::ExeOwner;
-    return QDir().mkpath(QFileInfo(path).path()) && writeBytes(path, body) &&
-           QFile::setPermissions(path, permissions);
-}
-
-// The program started on a watched file, ready to raise the alert.
-class AlertFixture : public Program
-{
-public:
-    explicit AlertFixture(const QString &editor = QString(), const QString &separator = " ",
-                          const QString &checkFile = QStringLiteral("watched.log"))
-        : Program(settings(editor, separator, checkFile))
-    {
-    }
-
-    enum class Focus
-    {
-        Elsewhere, // another program holds the focus
-        Ours,      // the main window is active
-    };
-
-    // Gives the focus to window, as the desktop would; with none, another program has it.
-    static bool focusOn(QWidget *window)
-    {
-        setActive(window);
-        return !window || QTest::qWaitForWindowActive(window);
-    }
-    // The focus to this program's main window or to another program.
-    bool takeFocus(Focus focus) const
-    {
-        if (focus == Focus::Ours)
-            form->show();
-        return focusOn(focus == Focus::Ours ? form.get() : nullptr);
-    }
-
-    // Starts the watch and changes the file so that the 60th tick raises the alert.
-    Form2 *raise(Focus focus = Focus::Elsewhere)
-    {
-        if (!takeFocus(focus))
-            return nullptr;
-        if (!writeBytes(Settings.CheckFile, "a"))
-            return nullptr;
-        choose("M5");
-        if (!writeBytes(Settings.CheckFile, "amore"))
-            return nullptr;
-        tick(60);
-        return alert();
-    }
-
-private:
-    static StoredSettings settings(const QString &editor, const QString &separator,
-                                   const QString &checkFile)
-    {
-        StoredSettings record = defaultSettings();
-        record.CheckFile = checkFile;
-        record.Editor = editor;
-        record.Separator = separator;
-        record.IntervalMinutes = 1;
-        record.DisplayText1 = QStringLiteral("ログが更新されました");
-        record.DisplayText3 = QStringLiteral("確認してください");
-        return record;
-    }
-};
 
 void press(QWidget *target, Qt::Key key, QEvent::Type type = QEvent::KeyPress, bool repeat = false)
 {
@@ -140,14 +67,6 @@ private:
     QList<Answer> m_answers;
 };
 
-QStringList calls(const QString &dir)
-{
-    const std::optional<QByteArray> bytes = readBytes(dir + "/calls.txt");
-    if (!bytes)
-        return {};
-    return QString::fromUtf8(*bytes).split('\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class Form2Test : public QObject
@@ -175,7 +94,6 @@ private slots:
     void keyHeldFromBeforeDoesNothing();
     void desktopHearsOfTheAlertOpenedWithoutTheFocus();
     void longEditorTextGivesASmallMessageAtOnce();
-    void anotherUsersEditorIsNeverStarted();
     void keyHeldAcrossTheOpeningOpensNothing_data();
     void keyHeldAcrossTheOpeningOpensNothing();
     void dismissingByKeyAfterAPauseTakesAHeldKey_data();
@@ -709,41 +627,6 @@ void Form2Test::longEditorTextGivesASmallMessageAtOnce()
     confirm->click();
     QCOMPARE(alert->findChildren<QMessageBox *>("launchFailure").size(), 1);
     QCOMPARE(fixture.launches.plans.size(), 0);
-}
-
-void Form2Test::anotherUsersEditorIsNeverStarted()
-{
-    if (!runningAsRoot())
-        QSKIP("needs root to give data.txt to another user");
-    AlertFixture fixture(QStringLiteral("./ed/fake-ed"));
-    QVERIFY(installScript(fixture.dir() + "/ed/fake-ed", kFakeEditor));
-    QCOMPARE(::chown("data.txt", 65534, 65534), 0);
-    fixture.start(); // again, on data.txt as another user's
-    QTRY_VERIFY(fixture.form->findChild<QMessageBox *>("loadFailure"));
-    const auto *said = fixture.form->findChild<QMessageBox *>("loadFailure");
-    QVERIFY2(said->text().contains(QStringLiteral("持ち主がほかのユーザー（nobody）")),
-             qPrintable(said->text()));
-    QCOMPARE(Settings.Editor, QStringLiteral("./ed/fake-ed")); // read and shown all the same
-
-    Form2 *alert = fixture.raise(AlertFixture::Focus::Ours);
-    QVERIFY(alert);
-    alert->findChild<QPushButton *>("Command1")->click();
-    const auto *refused = alert->findChild<QMessageBox *>("launchFailure");
-    QVERIFY(refused);
-    QVERIFY2(refused->text().contains(QStringLiteral("エディタを起動しません")) &&
-                 refused->text().contains(QStringLiteral("nobody")),
-             qPrintable(refused->text()));
-
-    // A save lifts nothing by itself, and leave is given only once data.txt is the user's (a
-    // save by root keeps the owner; another user's save replaces it with a file of their own).
-    QVERIFY(SaveSettings(Settings));
-    QVERIFY(untrustedEditorReason());
-    QVERIFY(!allowEditorChoice().ok());
-    QCOMPARE(::chown("data.txt", ::geteuid(), ::getegid()), 0);
-    QVERIFY(allowEditorChoice().ok());
-    QCOMPARE(untrustedEditorReason(), std::nullopt);
-    alert->findChild<QPushButton *>("Command1")->click();
-    QTRY_COMPARE(calls(fixture.dir() + "/ed"), (QStringList{"call", "[watched.log]"}));
 }
 
 void Form2Test::keyHeldAcrossTheOpeningOpensNothing_data()

@@ -159,6 +159,9 @@ void SettingsFormatTest::reading_data()
         "undoubled-text-ending-in-quote", record("w.log", "ed", 1, "he said ", "x", "y", " -"));
     row("both readings give seven fields: the doubled one wins", "both-readings-seven",
         record("w.log", "ed", 1, "a \"b", "x", "y", " -"));
+    // Read with doubled quotes it has seven fields too, the last ending at a comma.
+    row("seven doubled fields that end at a comma: the plain reading",
+        "doubled-reading-ends-at-a-comma", record("w.log", "ed", 1, "", ",,a", "", " "));
     row("UTF-8 with a byte-order mark", "utf8-bom",
         record("ログ.log", "ed", 1, "警告", "", "", " "));
     row("UTF-8 without a byte-order mark", "utf8",

@@ -6,7 +6,6 @@
 #include "test_support.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +26,8 @@ private slots:
     void init() { resetSharedRecords(); } // each case starts as a new run
     void missingFileGivesDefaultsAndCreatesNothing();
     void saveThenLoadGivesTheSameRecord();
+    void theLongestRecordIsSavedAndReadBackWhole_data();
+    void theLongestRecordIsSavedAndReadBackWhole();
     void extraLinesDisappearAtTheNextSave();
     void unstorableTextIsRefusedNamingTheField();
     void changeByAnotherProgramIsRefusedOnce_data();
@@ -36,8 +37,6 @@ private slots:
     void unreadableForTheUserIsReportedAndNeverOverwritten();
     void hugeBinaryFileLoadsWithoutHarm();
     void leftoversAreRemovedAtStartUp();
-    void aLinkPlantedInASharedFolderIsNeverWritten_data();
-    void aLinkPlantedInASharedFolderIsNeverWritten();
 };
 
 void SettingsStoreTest::missingFileGivesDefaultsAndCreatesNothing()
@@ -69,6 +68,37 @@ void SettingsStoreTest::saveThenLoadGivesTheSameRecord()
     Settings = {};
     QVERIFY(LoadSettings().ok());
     QCOMPARE(Settings, saved);
+}
+
+void SettingsStoreTest::theLongestRecordIsSavedAndReadBackWhole_data()
+{
+    QTest::addColumn<int>("over"); // bytes beyond the longest data.txt
+    QTest::newRow("exactly the longest") << 0;
+    QTest::newRow("one byte longer") << 1;
+}
+
+void SettingsStoreTest::theLongestRecordIsSavedAndReadBackWhole()
+{
+    QFETCH(int, over);
+    TempCwd cwd;
+    Settings.CheckFile = QStringLiteral("w.log");
+    Settings.Editor = QStringLiteral("ed");
+    QByteArray line;
+    QVERIFY(formatSettings(Settings, &line).ok());
+    Settings.DisplayText2 = QString(qsizetype(kMaxSettingsFileBytes - line.size() + over), u'x');
+    const Status saved = SaveSettings(Settings);
+    if (over > 0) {
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.reason().contains(QStringLiteral("長すぎます")), qPrintable(saved.reason()));
+        QVERIFY(!QFile::exists(cwd.filePath("data.txt")));
+        return;
+    }
+    QVERIFY2(saved.ok(), qPrintable(saved.reason()));
+    QCOMPARE(QFileInfo(cwd.filePath("data.txt")).size(), kMaxSettingsFileBytes);
+    const StoredSettings record = Settings;
+    Settings = {};
+    QVERIFY2(LoadSettings().ok(), qPrintable(LoadSettings().reason()));
+    QCOMPARE(Settings, record);
 }
 
 void SettingsStoreTest::extraLinesDisappearAtTheNextSave()
@@ -239,63 +269,6 @@ void SettingsStoreTest::leftoversAreRemovedAtStartUp()
     QVERIFY(writeBytes(cwd.filePath("notes.txt"), "the user's"));
     QVERIFY(LoadSettings().ok());
     QCOMPARE(QDir(cwd.path()).entryList(QDir::Files), (QStringList{"data.txt", "notes.txt"}));
-}
-
-void SettingsStoreTest::aLinkPlantedInASharedFolderIsNeverWritten_data()
-{
-    QTest::addColumn<bool>("beforeLoad");
-    QTest::newRow("planted before start-up") << true;
-    QTest::newRow("planted after start-up read data.txt") << false;
-}
-
-void SettingsStoreTest::aLinkPlantedInASharedFolderIsNeverWritten()
-{
-    QFETCH(bool, beforeLoad);
-    if (!runningAsRoot())
-        QSKIP("needs root to plant another user's link");
-    TempCwd cwd;
-    // A group project folder (2775) that the members of another group may write, and a file
-    // of the user's own elsewhere.
-    QCOMPARE(::chown(".", ::geteuid(), 65534), 0);
-    QCOMPARE(::chmod(".", 02775), 0);
-    QTemporaryDir home;
-    const QString bashrc = home.filePath(".bashrc");
-    QVERIFY(writeBytes(bashrc, "alias ll='ls -l'\n"));
-    QVERIFY(writeBytes("data.txt", "\"w.log\",\"ed\",1,\"\",\"\",\"\",\" \"\r\n"));
-    const auto plant = [&] {
-        return ::unlink("data.txt") == 0 &&
-               ::symlink(QFile::encodeName(bashrc).constData(), "data.txt") == 0 &&
-               ::lchown("data.txt", 65534, 65534) == 0;
-    };
-    if (beforeLoad)
-        QVERIFY(plant());
-    const Status loaded = LoadSettings();
-    if (beforeLoad) {
-        // Not followed even for reading: nothing of .bashrc comes into what a save writes.
-        QVERIFY(!loaded.ok());
-        QVERIFY2(loaded.reason().contains(QStringLiteral("たどりません")) &&
-                     loaded.reason().contains(QStringLiteral("nobody")),
-                 qPrintable(loaded.reason()));
-        QCOMPARE(Settings.Editor, defaultSettings().Editor);
-    } else {
-        // Read; as root, whose files an attacker may rename into a folder others may write, its
-        // editor is refused all the same.
-        QVERIFY2(loaded.ok() || untrustedEditorReason(), qPrintable(loaded.reason()));
-        QCOMPARE(Settings.Editor, QStringLiteral("ed"));
-        QVERIFY(plant());
-        // First ＯＫ: changed by another program; the second one resolves again.
-        const Status first = SaveSettings(Settings);
-        QVERIFY(!first.ok());
-        QVERIFY2(first.reason().contains(QStringLiteral("ほかのプログラム")),
-                 qPrintable(first.reason()));
-    }
-    const Status saved = SaveSettings(Settings);
-    QVERIFY(!saved.ok());
-    QVERIFY2(saved.reason().contains(QStringLiteral("data.txt")) &&
-                 saved.reason().contains(QStringLiteral("ほかのユーザー（nobody）")),
-             qPrintable(saved.reason()));
-    QCOMPARE(readBytes(bashrc), QByteArray("alias ll='ls -l'\n"));
-    QCOMPARE(::chmod(".", 0700), 0);
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

@@ -6,7 +6,7 @@
 # Tries the checkout as a newcomer on a fresh Debian would: a minbase system made with
 # debootstrap from the mirror this machine's apt uses, git and make in it, the committed
 # checkout cloned in, then the README's `make test` as a sudo user and as root, then the gate
-# targets as root (default: fortify format-check tidy clazy sanitize package).
+# targets as root (default: fortify format-check tidy clazy sanitize package soak).
 #
 # The bare system is cached (KORRIVEL_DEBIAN_CACHE, by default ~/.cache/korrivel) and made anew
 # when it is older than a week; apt's downloads are kept beside it. Every run starts from a
@@ -15,7 +15,7 @@ set -euo pipefail
 suite=${1:?suite, e.g. trixie}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fortify format-check tidy clazy sanitize package)
+[ ${#targets[@]} -gt 0 ] || targets=(fortify format-check tidy clazy sanitize package soak)
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KORRIVEL_DEBIAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korrivel}/$suite
 base=$cache/base

@@ -43,8 +43,14 @@ check() {
     for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$work/display")"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    # xfwm4 reads its settings through xfconf, which needs a session bus.
-    dbus-run-session -- "$wm" >"$work/wm.log" 2>&1 &
+    # xfwm4 reads its settings through xfconf, which needs a session bus: one of this check's
+    # own, ended with it (dbus-run-session, when killed, leaves its daemon behind, parented to
+    # init). Only the window manager is told of it: the program finds none, as before.
+    dbus-daemon --session --nofork --nosyslog --print-address=4 4>"$work/bus" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    [ -s "$work/bus" ] || { echo "$wm: the session bus did not start" >&2; return 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus") "$wm" >"$work/wm.log" 2>&1 &
     pids+=($!)
     sleep 2
 

@@ -8,12 +8,27 @@ set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 cd "$(dirname "$0")/.."
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build" >&2; exit 2; }
+# A missing analyser writes no findings either: that is a failure, never a pass.
+for tool in run-clang-tidy clang-tidy; do
+    command -v "$tool" >/dev/null ||
+        { echo "clang-tidy: $tool is not installed (not on PATH)" >&2; exit 2; }
+done
 # Sources that the build compiles (the layering probe is meant not to compile).
 mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
-run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${sources[@]/#/$PWD/}" >"$build/clang-tidy.log" 2>&1 || true
-if grep -E '(warning|error):' "$build/clang-tidy.log" | grep -v 'warnings generated' >/dev/null; then
-    grep -E -A3 '(warning|error):' "$build/clang-tidy.log" | head -200
+log="$build/clang-tidy.log"
+status=0
+run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${sources[@]/#/$PWD/}" >"$log" 2>&1 || status=$?
+if grep -E '(warning|error):' "$log" | grep -v 'warnings generated' >/dev/null; then
+    grep -E -A3 '(warning|error):' "$log" | head -200
     echo "clang-tidy: findings above" >&2
     exit 1
+fi
+# Findings are errors (.clang-tidy), so the driver's status says nothing more of them; without
+# any, a non-zero status is the run itself failing (clang-tidy missing or crashing).
+if [ "$status" -ne 0 ]; then
+    tail -20 "$log"
+    echo "clang-tidy: run-clang-tidy failed (exit status $status) with no findings;" \
+        "its output is in $log" >&2
+    exit 2
 fi
 echo "clang-tidy: no findings in ${#sources[@]} files"

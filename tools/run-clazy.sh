@@ -10,6 +10,9 @@ set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 cd "$(dirname "$0")/.."
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build" >&2; exit 2; }
+# A missing analyser writes no findings either: that is a failure, never a pass.
+command -v clazy-standalone >/dev/null ||
+    { echo "clazy: clazy-standalone is not installed (not on PATH)" >&2; exit 2; }
 # Sources that the build compiles (the layering probe is meant not to compile).
 mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
 log="$build/clazy.log"
@@ -21,7 +24,8 @@ run_clazy() {
     printf '%s\n' "$@" |
         xargs -P "$(nproc)" -n 4 clazy-standalone -p "$build" --checks="$checks" \
             --extra-arg=-Wno-error --extra-arg=-ferror-limit=0 \
-            --header-filter="^$PWD/(src|tests|bench|tools|fuzz)/" --ignore-dirs='^/usr/' || true
+            --header-filter="^$PWD/(src|tests|bench|tools|fuzz)/" --ignore-dirs='^/usr/' ||
+        echo "clazy-standalone failed (xargs exit status $?)"
 }
 mapfile -t program < <(printf '%s\n' "${sources[@]}" | grep -v '^tests/')
 mapfile -t tests < <(printf '%s\n' "${sources[@]}" | grep '^tests/')
@@ -34,5 +38,12 @@ if grep -E '(warning|error):' "$log" >/dev/null; then
     grep -E -A3 '(warning|error):' "$log" | head -200
     echo "clazy: findings above" >&2
     exit 1
+fi
+# Without findings, a run that failed (clazy-standalone missing, a crash, an unusable
+# compile_commands.json) is a failure too.
+if grep -q '^clazy-standalone failed' "$log"; then
+    tail -20 "$log"
+    echo "clazy: clazy-standalone failed with no findings; its output is in $log" >&2
+    exit 2
 fi
 echo "clazy: no findings in ${#sources[@]} files"

@@ -24,12 +24,16 @@ bool hasRealBold(const QFont &font)
 } // namespace
 
 EmCentredLabel::EmCentredLabel(const QString &text, const LabelLook &look, QWidget *parent)
-    : QLabel(text, parent), m_look(look)
+    : QLabel(parent), m_look(look)
 {
     // Texts from data.txt, another user's too, are text: rich text would load what an <img>
     // names (a FIFO, /dev/zero) as soon as the label lays out or the pointer moves over it.
     // (The text given here is the program's own caption.)
     setTextFormat(Qt::PlainText);
+    // Set here, not by QLabel's constructor: setting a text makes the label's accessible
+    // interface, and one made while this is still a QLabel is kept beside the label's own and
+    // outlives the label once setAccessibleRole() replaces that one.
+    setText(text);
     setAlignment(look.alignment | Qt::AlignVCenter);
     if (look.border) {
         setFrameShape(QFrame::Box);

@@ -10,8 +10,8 @@
 namespace korrivel::widgets {
 namespace {
 
-constexpr qsizetype kLongestLine = 240; // longer lines hold user text: shown elided
-constexpr qsizetype kElidedLength = 200;
+constexpr qsizetype kLongestLine = 240;    // longer lines hold user text: shown elided
+constexpr qsizetype kKeptAtEachEnd = 100;  // of an elided line, as README says
 constexpr qsizetype kLongestUnbroken = 80; // a longer run without a break is given break points
 
 // Break points in runs that have none, so that the message wraps.
@@ -30,16 +30,14 @@ QString breakable(const QString &shown)
     return out;
 }
 
-// A line of at most about kElidedLength characters, its middle left out, and break points in
-// runs that have none, so that the message fits the screen and lays out at once.
+// A line of at most kLongestLine characters, or its first and last kKeptAtEachEnd with an
+// ellipsis between, and break points in runs that have none, so that the message fits the
+// screen and lays out at once.
 QString fitted(const QString &line)
 {
     QString shown = line;
-    if (shown.size() > kLongestLine) {
-        const qsizetype head = kElidedLength / 2;
-        const qsizetype tail = kElidedLength - head - 1;
-        shown = shown.left(head) + QChar(0x2026) + shown.right(tail); // …
-    }
+    if (shown.size() > kLongestLine)
+        shown = shown.left(kKeptAtEachEnd) + QChar(0x2026) + shown.right(kKeptAtEachEnd); // …
     return breakable(shown);
 }
 
