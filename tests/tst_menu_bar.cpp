@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 //
-// The main window's menu bar: the keyboard's way along it steps over the spacer.
+// The main window's menu bar: the keyboard's way along it steps over the spacer, and each
+// command has a shortcut key that works exactly when its item does.
 #include "program.h"
 #include "widgets/application.h"
+#include "widgets/menu_bar.h"
 
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace korrivel;
 using namespace korrivel::testing;
+
+Q_DECLARE_METATYPE(korrivel::CommandState)
 
 class MenuBarTest : public QObject
 {
@@ -17,6 +22,9 @@ class MenuBarTest : public QObject
 private slots:
     void initTestCase() { widgets::bootstrapApplication(); }
     void menuKeysStepOverTheSpacer();
+    void shortcutsRunTheirCommands_data();
+    void shortcutsRunTheirCommands();
+    void shortcutsShowInToolTips();
 };
 
 void MenuBarTest::menuKeysStepOverTheSpacer()
@@ -32,6 +40,71 @@ void MenuBarTest::menuKeysStepOverTheSpacer()
     QCOMPARE(bar->activeAction(), program.command("M4"));
     // The spacer is still an ordinary item for the mouse.
     QVERIFY(program.command("D1")->isEnabled());
+}
+
+void MenuBarTest::shortcutsRunTheirCommands_data()
+{
+    QTest::addColumn<QStringList>("before"); // commands chosen first, from the menu
+    QTest::addColumn<int>("key");            // pressed with Ctrl
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<CommandState>("after");
+
+    const QStringList none;
+    QTest::newRow("Ctrl+S starts the watch")
+        << none << int(Qt::Key_S) << "M5" << true << CommandState::Running;
+    QTest::newRow("Ctrl+S starts it after the settings")
+        << QStringList{"M4"} << int(Qt::Key_S) << "M5" << true << CommandState::Running;
+    QTest::newRow("Ctrl+O opens the settings")
+        << none << int(Qt::Key_O) << "M4" << true << CommandState::Configuring;
+    QTest::newRow("Ctrl+P pauses the watch")
+        << QStringList{"M5"} << int(Qt::Key_P) << "M2" << true << CommandState::Paused;
+    QTest::newRow("Ctrl+R restarts it")
+        << QStringList{"M5", "M2"} << int(Qt::Key_R) << "M1" << true << CommandState::Running;
+    QTest::newRow("Ctrl+Q exits") << none << int(Qt::Key_Q) << "M3" << true << CommandState::Ready;
+    QTest::newRow("Ctrl+R does nothing before a pause")
+        << QStringList{"M5"} << int(Qt::Key_R) << "M1" << false << CommandState::Running;
+    QTest::newRow("Ctrl+P does nothing before Start")
+        << none << int(Qt::Key_P) << "M2" << false << CommandState::Ready;
+    QTest::newRow("Ctrl+S does nothing while watching")
+        << QStringList{"M5"} << int(Qt::Key_S) << "M5" << false << CommandState::Running;
+    QTest::newRow("Ctrl+S does nothing while paused")
+        << QStringList{"M5", "M2"} << int(Qt::Key_S) << "M5" << false << CommandState::Paused;
+    QTest::newRow("Ctrl+O does nothing a second time")
+        << QStringList{"M4"} << int(Qt::Key_O) << "M4" << false << CommandState::Configuring;
+    QTest::newRow("Ctrl+O does nothing once watching")
+        << QStringList{"M5"} << int(Qt::Key_O) << "M4" << false << CommandState::Running;
+}
+
+void MenuBarTest::shortcutsRunTheirCommands()
+{
+    QFETCH(QStringList, before);
+    QFETCH(int, key);
+    QFETCH(QString, command);
+    QFETCH(bool, runs);
+    QFETCH(CommandState, after);
+    Program program;
+    program.form->show();
+    activate(program.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(program.form.get()));
+    for (const QString &name : std::as_const(before))
+        program.choose(qPrintable(name));
+    activate(program.form.get()); // the settings window may have taken the focus
+    QSignalSpy chosen(program.command(qPrintable(command)), &QAction::triggered);
+    QTest::keyClick(program.form.get(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(chosen.size(), runs ? 1 : 0);
+    QCOMPARE(program.form->commandState(), after);
+    QCOMPARE(bool(program.settingsWindow()), before.contains("M4") || (runs && command == "M4"));
+}
+
+void MenuBarTest::shortcutsShowInToolTips()
+{
+    Program program;
+    QCOMPARE(widgets::MenuBar::toolTipFor(program.command("M5")),
+             QStringLiteral("スタート  Ctrl+S"));
+    QCOMPARE(widgets::MenuBar::toolTipFor(program.command("M3")), QStringLiteral("終了  Ctrl+Q"));
+    QCOMPARE(program.command("M5")->text(), QStringLiteral("スタート")); // the caption as it was
+    QVERIFY(widgets::MenuBar::toolTipFor(program.command("D1")).isEmpty());
 }
 
 QTEST_MAIN(MenuBarTest)
