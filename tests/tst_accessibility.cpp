@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -37,6 +38,7 @@ private slots:
     void starsAreDecoration();
     void alertIsReadWithItsTexts();
     void userTextsAreShownAsText();
+    void menuItemsAndTheSpacer();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -150,6 +152,52 @@ void AccessibilityTest::userTextsAreShownAsText()
         if (auto *label = qobject_cast<QLabel *>(widget); label && !label->text().isEmpty())
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
+}
+
+void AccessibilityTest::menuItemsAndTheSpacer()
+{
+    Program program;
+    QAccessibleInterface *bar = accessible(program.form->menuBar());
+    QVERIFY(bar);
+    QCOMPARE(bar->childCount(), 6);
+    const struct
+    {
+        const char *name;
+        QAccessible::Role role;
+        QString text;
+        QString keys;
+    } items[] = {
+        {"M5", QAccessible::MenuItem, QStringLiteral("スタート"), QStringLiteral("Ctrl+S")},
+        {"M1", QAccessible::MenuItem, QStringLiteral("再スタート"), QStringLiteral("Ctrl+R")},
+        {"M2", QAccessible::MenuItem, QStringLiteral("中断"), QStringLiteral("Ctrl+P")},
+        {"M4", QAccessible::MenuItem, QStringLiteral("設定"), QStringLiteral("Ctrl+O")},
+        {"D1", QAccessible::Separator, QString(), QString()},
+        {"M3", QAccessible::MenuItem, QStringLiteral("終了"), QStringLiteral("Ctrl+Q")},
+    };
+    for (int i = 0; i < int(std::size(items)); ++i) {
+        QAccessibleInterface *item = bar->child(i);
+        QVERIFY2(item, items[i].name);
+        QCOMPARE(item->object(), program.command(items[i].name));
+        QCOMPARE(item->role(), items[i].role);
+        QCOMPARE(item->text(QAccessible::Name), items[i].text);
+        QCOMPARE(item->parent(), bar);
+        QCOMPARE(bar->indexOfChild(item), i);
+        if (items[i].keys.isEmpty()) {
+            QVERIFY(!item->actionInterface() || item->actionInterface()->actionNames().isEmpty());
+            QVERIFY(item->state().invisible); // the window is not shown
+            continue;
+        }
+        // The shortcut key, which AT-SPI gives as the item's key binding.
+        QCOMPARE(item->text(QAccessible::Accelerator), items[i].keys);
+    }
+    program.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.form.get()));
+    QAccessibleInterface *spacer = bar->child(4);
+    QVERIFY(!spacer->state().invisible);
+    QVERIFY(spacer->rect().isValid());
+    QCOMPARE(spacer->rect().center(),
+             program.form->menuBar()->mapToGlobal(
+                 program.form->menuBar()->actionGeometry(program.command("D1")).center()));
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -3,11 +3,97 @@
 
 #include "widgets/menu_bar.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QToolTip>
 
 namespace korrivel::widgets {
+namespace {
+
+constexpr char kSpacerProperty[] = "korrivelMenuSpacer";
+
+// The spacer as a screen reader sees it: a separator in the menu bar, nameless, with nothing to
+// do. (Qt's own item would be an enabled menu item whose name is the spaces of its caption.)
+class SpacerItem final : public QAccessibleInterface
+{
+public:
+    explicit SpacerItem(QAction *action) : m_action(action) {}
+
+    bool isValid() const override { return m_action && bar(); }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override
+    {
+        const QMenuBar *owner = bar();
+        return owner ? owner->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(bar());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        const QMenuBar *owner = bar();
+        if (!owner)
+            return {};
+        const QRect local = owner->actionGeometry(m_action);
+        return QRect(owner->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Separator; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        const QMenuBar *owner = bar();
+        state.invisible = !owner || !owner->isVisible() || !m_action->isVisible();
+        return state;
+    }
+
+private:
+    QMenuBar *bar() const
+    {
+        if (!m_action)
+            return nullptr;
+        const QList<QObject *> owners = m_action->associatedObjects();
+        for (QObject *owner : owners) {
+            if (auto *menuBar = qobject_cast<QMenuBar *>(owner))
+                return menuBar;
+        }
+        return nullptr;
+    }
+
+    QPointer<QAction> m_action;
+};
+
+QAccessibleInterface *spacerItem(const QString &, QObject *object)
+{
+    auto *action = qobject_cast<QAction *>(object);
+    if (!action || !action->property(kSpacerProperty).toBool())
+        return nullptr;
+    return new SpacerItem(action);
+}
+
+} // namespace
+
+void MenuBar::setSpacer(QAction *spacer)
+{
+    m_spacer = spacer;
+    spacer->setProperty(kSpacerProperty, true);
+    QAccessible::installFactory(spacerItem); // once: Qt keeps a factory only once
+    // Only a screen reader at work has had an interface made for the item already.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(spacer);
+            made && made->role() != QAccessible::Separator)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
 
 QString MenuBar::toolTipFor(const QAction *action)
 {
