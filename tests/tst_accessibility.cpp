@@ -39,6 +39,7 @@ private slots:
     void alertIsReadWithItsTexts();
     void userTextsAreShownAsText();
     void menuItemsAndTheSpacer();
+    void intervalBoxIsDescribedByItsUnit();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -198,6 +199,15 @@ void AccessibilityTest::menuItemsAndTheSpacer()
     QCOMPARE(spacer->rect().center(),
              program.form->menuBar()->mapToGlobal(
                  program.form->menuBar()->actionGeometry(program.command("D1")).center()));
+}
+
+void AccessibilityTest::intervalBoxIsDescribedByItsUnit()
+{
+    Program program;
+    program.choose("M4");
+    QAccessibleInterface *box = accessible(child<QLineEdit>(program.settingsWindow(), "Text2"));
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("チェック間隔"));
+    QCOMPARE(box->text(QAccessible::Description), QStringLiteral("分"));
 }
 
 QTEST_MAIN(AccessibilityTest)
