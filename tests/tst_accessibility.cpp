@@ -40,6 +40,7 @@ private slots:
     void userTextsAreShownAsText();
     void menuItemsAndTheSpacer();
     void intervalBoxIsDescribedByItsUnit();
+    void messagesSayFullWidthOk();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -208,6 +209,20 @@ void AccessibilityTest::intervalBoxIsDescribedByItsUnit()
     QAccessibleInterface *box = accessible(child<QLineEdit>(program.settingsWindow(), "Text2"));
     QCOMPARE(box->text(QAccessible::Name), QStringLiteral("チェック間隔"));
     QCOMPARE(box->text(QAccessible::Description), QStringLiteral("分"));
+}
+
+void AccessibilityTest::messagesSayFullWidthOk()
+{
+    Program program;
+    program.choose("M4");
+    Form3 *settings = program.settingsWindow();
+    child<QLineEdit>(settings, "Text2")->setText(QStringLiteral("99999"));
+    child<QPushButton>(settings, "Command1")->click(); // refused: out of range
+    auto *box = child<QMessageBox>(settings, "refusal");
+    const QList<QAbstractButton *> buttons = box->buttons();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), QStringLiteral("ＯＫ"));
+    QCOMPARE(accessible(buttons.first())->text(QAccessible::Name), QStringLiteral("ＯＫ"));
 }
 
 QTEST_MAIN(AccessibilityTest)
