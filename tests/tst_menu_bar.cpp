@@ -7,7 +7,9 @@
 #include "widgets/application.h"
 #include "widgets/menu_bar.h"
 
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +17,48 @@ using namespace korrivel;
 using namespace korrivel::testing;
 
 Q_DECLARE_METATYPE(korrivel::CommandState)
+
+namespace {
+
+// What Qt's AT-SPI bridge does with the keys while a screen reader runs: each key the window
+// system delivers is held back (the reader is asked whether it wants it) and posted again as
+// a copy a little later, when the reader said no.
+class ScreenReaderRelay final : public QObject
+{
+public:
+    ScreenReaderRelay() { qApp->installEventFilter(this); }
+    ~ScreenReaderRelay() override { qApp->removeEventFilter(this); }
+    // Every key held back has been posted again and delivered.
+    [[nodiscard]] bool settle() const
+    {
+        return QTest::qWaitFor([this] { return m_outstanding == 0; }) &&
+               (QCoreApplication::processEvents(), true);
+    }
+
+protected:
+    bool eventFilter(QObject *target, QEvent *event) override
+    {
+        if (!event->spontaneous() ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        auto *copy = new QKeyEvent(key->type(), key->key(), key->modifiers(), key->text());
+        ++m_outstanding;
+        QTimer::singleShot(20, this, [this, target = QPointer<QObject>(target), copy] {
+            --m_outstanding;
+            if (target)
+                QCoreApplication::postEvent(target, copy);
+            else
+                delete copy;
+        });
+        return true;
+    }
+
+private:
+    int m_outstanding = 0;
+};
+
+} // namespace
 
 class MenuBarTest : public QObject
 {
@@ -25,6 +69,8 @@ private slots:
     void shortcutsRunTheirCommands_data();
     void shortcutsRunTheirCommands();
     void shortcutsShowInToolTips();
+    void altOpensTheBarForTheKeys_data();
+    void altOpensTheBarForTheKeys();
 };
 
 void MenuBarTest::menuKeysStepOverTheSpacer()
@@ -105,6 +151,56 @@ void MenuBarTest::shortcutsShowInToolTips()
     QCOMPARE(widgets::MenuBar::toolTipFor(program.command("M3")), QStringLiteral("終了  Ctrl+Q"));
     QCOMPARE(program.command("M5")->text(), QStringLiteral("スタート")); // the caption as it was
     QVERIFY(widgets::MenuBar::toolTipFor(program.command("D1")).isEmpty());
+}
+
+void MenuBarTest::altOpensTheBarForTheKeys_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::addColumn<QList<int>>("keys"); // after Alt
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<CommandState>("after");
+    for (const bool reader : {false, true}) {
+        const char *with = reader ? "with a screen reader" : "alone";
+        QTest::addRow("Alt, Return starts the watch, %s", with)
+            << reader << QList<int>{Qt::Key_Return} << "M5" << CommandState::Running;
+        QTest::addRow("Alt, Space starts the watch, %s", with)
+            << reader << QList<int>{Qt::Key_Space} << "M5" << CommandState::Running;
+        QTest::addRow("Alt, Right to 設定, Return opens it, %s", with)
+            << reader << QList<int>{Qt::Key_Right, Qt::Key_Return} << "M4"
+            << CommandState::Configuring;
+        QTest::addRow("Alt, Left round to 終了, Return exits, %s", with)
+            << reader << QList<int>{Qt::Key_Left, Qt::Key_Return} << "M3" << CommandState::Ready;
+    }
+}
+
+void MenuBarTest::altOpensTheBarForTheKeys()
+{
+    QFETCH(bool, screenReader);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, command);
+    QFETCH(CommandState, after);
+    Program program;
+    program.form->show();
+    activate(program.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(program.form.get()));
+    std::optional<ScreenReaderRelay> relay;
+    if (screenReader)
+        relay.emplace();
+    QSignalSpy chosen(program.command(qPrintable(command)), &QAction::triggered);
+    // A key typed, as a quick finger does: let go before the reader has answered for it.
+    const auto type = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QWidget *to =
+            QApplication::focusWidget() ? QApplication::focusWidget() : program.form.get();
+        QTest::keyPress(to, Qt::Key(key), modifiers);
+        QTest::keyRelease(to, Qt::Key(key), key == Qt::Key_Alt ? Qt::NoModifier : modifiers);
+        return !relay || relay->settle();
+    };
+    QVERIFY(type(Qt::Key_Alt, Qt::AltModifier));
+    QCOMPARE(program.form->menuBar()->activeAction(), program.command("M5"));
+    for (const int key : std::as_const(keys))
+        QVERIFY(type(key, Qt::NoModifier));
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(program.form->commandState(), after);
 }
 
 QTEST_MAIN(MenuBarTest)

@@ -80,9 +80,8 @@ void Form1::createMenu()
     for (const auto &command : commands) {
         QAction *action = bar->addAction(command.caption);
         action->setObjectName(QString::fromLatin1(command.name));
-        // With a screen reader running, Qt 6.4's menu bar takes no key after Alt; a shortcut is
-        // matched before the reader sees the key, and like the item it does nothing while the
-        // item is disabled.
+        // One key to each command, for the keyboard alone and under a screen reader; like the
+        // item, it does nothing while the item is disabled.
         action->setShortcut(command.shortcut);
         if (command.handler)
             connect(action, &QAction::triggered, this, command.handler);

@@ -117,6 +117,20 @@ bool MenuBar::event(QEvent *event)
     return QMenuBar::event(event);
 }
 
+bool MenuBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // With a screen reader running, Qt's AT-SPI bridge holds every key back, asks the reader
+    // whether it wants it, and then posts a copy: the copy of Alt comes after the real Alt was
+    // let go and had opened the bar for the keys, and as Alt again it closed the bar at once,
+    // so Return, Space and the arrows then did nothing. Only the user's own Alt counts.
+    if (event->type() == QEvent::KeyRelease && !event->spontaneous()) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Alt || key == Qt::Key_Meta)
+            return false;
+    }
+    return QMenuBar::eventFilter(watched, event);
+}
+
 void MenuBar::keyPressEvent(QKeyEvent *event)
 {
     QMenuBar::keyPressEvent(event);
