@@ -41,6 +41,8 @@ private slots:
     void menuItemsAndTheSpacer();
     void intervalBoxIsDescribedByItsUnit();
     void messagesSayFullWidthOk();
+    void alertOpeningElsewhereIsAnnounced_data();
+    void alertOpeningElsewhereIsAnnounced();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -223,6 +225,61 @@ void AccessibilityTest::messagesSayFullWidthOk()
     QCOMPARE(buttons.size(), 1);
     QCOMPARE(buttons.first()->text(), QStringLiteral("ＯＫ"));
     QCOMPARE(accessible(buttons.first())->text(QAccessible::Name), QStringLiteral("ＯＫ"));
+}
+
+void AccessibilityTest::alertOpeningElsewhereIsAnnounced_data()
+{
+    QTest::addColumn<bool>("ourFocus");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("announcement");
+    QTest::newRow("opened while another program has the focus")
+        << false << QStringLiteral("ログが更新されました")
+        << QStringLiteral("Caution\nログが更新されました\n確認してください");
+    QTest::newRow("empty texts are left out")
+        << false << QString() << QStringLiteral("Caution\n確認してください");
+    QTest::newRow("opened with the focus: read as the focused window instead")
+        << true << QStringLiteral("ログが更新されました") << QString();
+}
+
+void AccessibilityTest::alertOpeningElsewhereIsAnnounced()
+{
+    QFETCH(bool, ourFocus);
+    QFETCH(QString, text1);
+    QFETCH(QString, announcement);
+    StoredSettings record = defaultSettings();
+    record.DisplayText1 = text1;
+    record.DisplayText3 = QStringLiteral("確認してください");
+    Program program(record);
+    program.form->show();
+    if (ourFocus) {
+        activate(program.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(program.form.get()));
+    } else {
+        focusElsewhere();
+    }
+    // Looked at as it opens: the offscreen platform gives every window it shows the focus.
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
+    QWidget *notice = alert->findChild<QWidget *>(QStringLiteral("announcement"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QVERIFY(!notice);
+    QSKIP("Qt 6.8 announces through its accessibility bridge, which the offscreen platform does "
+          "not have; tools/check-screen-reader.sh hears it");
+#else
+    // Before Qt 6.8: a notification inside the alert, which Orca reads from a program in the
+    // background; it leaves once the alert has the focus.
+    if (announcement.isEmpty()) {
+        QVERIFY(!notice || notice->isHidden());
+        return;
+    }
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(accessible(notice)->role(), QAccessible::Notification);
+    QCOMPARE(accessible(notice)->text(QAccessible::Name), announcement);
+    QCOMPARE(notice->focusPolicy(), Qt::NoFocus);
+    QVERIFY(QTest::qWaitForWindowActive(alert));
+    QTRY_VERIFY(notice->isHidden());
+#endif
 }
 
 QTEST_MAIN(AccessibilityTest)
