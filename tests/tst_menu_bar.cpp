@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
+#include <optional>
 
 using namespace korrivel;
 using namespace korrivel::testing;
@@ -58,6 +60,17 @@ private:
     int m_outstanding = 0;
 };
 
+// Types key into window as the window system delivers it, to the window, where the bridge takes
+// it; pressed and let go at once, as a quick finger does, before the reader has answered for
+// it. Then waits until relay (if any) has posted every copy.
+[[nodiscard]] bool typeInto(QWidget *window, int key, const std::optional<ScreenReaderRelay> &relay)
+{
+    QWindow *handle = window->windowHandle();
+    QTest::keyPress(handle, Qt::Key(key), key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+    QTest::keyRelease(handle, Qt::Key(key), Qt::NoModifier);
+    return !relay || relay->settle();
+}
+
 } // namespace
 
 class MenuBarTest : public QObject
@@ -71,6 +84,8 @@ private slots:
     void shortcutsShowInToolTips();
     void altOpensTheBarForTheKeys_data();
     void altOpensTheBarForTheKeys();
+    void altAgainAfterACommand_data();
+    void altAgainAfterACommand();
 };
 
 void MenuBarTest::menuKeysStepOverTheSpacer()
@@ -187,20 +202,41 @@ void MenuBarTest::altOpensTheBarForTheKeys()
     if (screenReader)
         relay.emplace();
     QSignalSpy chosen(program.command(qPrintable(command)), &QAction::triggered);
-    // A key typed, as a quick finger does: let go before the reader has answered for it.
-    const auto type = [&](int key, Qt::KeyboardModifiers modifiers) {
-        QWidget *to =
-            QApplication::focusWidget() ? QApplication::focusWidget() : program.form.get();
-        QTest::keyPress(to, Qt::Key(key), modifiers);
-        QTest::keyRelease(to, Qt::Key(key), key == Qt::Key_Alt ? Qt::NoModifier : modifiers);
-        return !relay || relay->settle();
-    };
-    QVERIFY(type(Qt::Key_Alt, Qt::AltModifier));
+    QVERIFY(typeInto(program.form.get(), Qt::Key_Alt, relay));
     QCOMPARE(program.form->menuBar()->activeAction(), program.command("M5"));
     for (const int key : std::as_const(keys))
-        QVERIFY(type(key, Qt::NoModifier));
+        QVERIFY(typeInto(program.form.get(), key, relay));
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(program.form->commandState(), after);
+}
+
+void MenuBarTest::altAgainAfterACommand_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("alone") << false;
+    QTest::newRow("with a screen reader, Alt typed before it answered for Return") << true;
+}
+
+void MenuBarTest::altAgainAfterACommand()
+{
+    QFETCH(bool, screenReader);
+    Program program;
+    program.form->show();
+    activate(program.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(program.form.get()));
+    std::optional<ScreenReaderRelay> relay;
+    if (screenReader)
+        relay.emplace();
+    QVERIFY(typeInto(program.form.get(), Qt::Key_Alt, relay));
+    QMenuBar *bar = program.form->menuBar();
+    QCOMPARE(bar->activeAction(), program.command("M5"));
+    QVERIFY(typeInto(program.form.get(), Qt::Key_Return, std::nullopt));
+    QVERIFY(typeInto(program.form.get(), Qt::Key_Alt, relay));
+    QCOMPARE(program.form->commandState(), CommandState::Running);
+    QCOMPARE(bar->activeAction(), program.command("M2")); // the first item enabled now
+    // And Alt once more leaves the bar.
+    QVERIFY(typeInto(program.form.get(), Qt::Key_Alt, relay));
+    QCOMPARE(bar->activeAction(), nullptr);
 }
 
 QTEST_MAIN(MenuBarTest)

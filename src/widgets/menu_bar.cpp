@@ -119,16 +119,24 @@ bool MenuBar::event(QEvent *event)
 
 bool MenuBar::eventFilter(QObject *watched, QEvent *event)
 {
-    // With a screen reader running, Qt's AT-SPI bridge holds every key back, asks the reader
-    // whether it wants it, and then posts a copy: the copy of Alt comes after the real Alt was
-    // let go and had opened the bar for the keys, and as Alt again it closed the bar at once,
-    // so Return, Space and the arrows then did nothing. Only the user's own Alt counts.
-    if (event->type() == QEvent::KeyRelease && !event->spontaneous()) {
-        const int key = static_cast<const QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Alt || key == Qt::Key_Meta)
-            return false;
+    // Qt's bar watches Alt as the window system delivers it to the window. With a screen reader
+    // running, Qt's AT-SPI bridge takes every key there, asks the reader whether it wants it,
+    // and posts a copy for the widgets afterwards: the real Alt opened the bar while the other
+    // keys came later as copies, and the copy of Alt, taken as Alt again, closed it at once
+    // (or the copy of the key before Alt came between Alt's press and release). So only keys
+    // as they reach a widget count here, real or copied, in the order the bar gets them too.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (key && !watched->isWidgetType())
+        return false;
+    const bool taken = QMenuBar::eventFilter(watched, event);
+    // Opened by Alt, Qt's bar stands on its first item even when that is disabled, and a screen
+    // reader says nothing of it: it goes on to the first item that can be chosen, as the arrows
+    // do.
+    if (QAction *current = activeAction(); current && !current->isEnabled()) {
+        QKeyEvent onwards(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QMenuBar::keyPressEvent(&onwards);
     }
-    return QMenuBar::eventFilter(watched, event);
+    return taken;
 }
 
 void MenuBar::keyPressEvent(QKeyEvent *event)
