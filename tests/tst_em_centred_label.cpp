@@ -33,8 +33,14 @@ std::pair<int, int> inkColumns(const QImage &image, QRect area)
     return {left, right};
 }
 
-const QString kLogUpdated = QStringLiteral("ログファイルが更新されました。確認してください。");
-const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+QString logUpdated()
+{
+    return QStringLiteral("ログファイルが更新されました。確認してください。");
+}
+QString alphabet()
+{
+    return QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
 
 } // namespace
 
@@ -57,11 +63,11 @@ void EmCentredLabelTest::textIsShownWhole_data()
     QTest::newRow("a text that fits keeps the label's font")
         << "Label1"
         << "ログが更新されました" << false << false;
-    QTest::newRow("the Japanese example, framed") << "Label1" << kLogUpdated << true << false;
-    QTest::newRow("the Japanese example, unframed") << "Label2" << kLogUpdated << true << false;
-    QTest::newRow("letters and digits") << "Label3" << kAlphabet << true << false;
+    QTest::newRow("the Japanese example, framed") << "Label1" << logUpdated() << true << false;
+    QTest::newRow("the Japanese example, unframed") << "Label2" << logUpdated() << true << false;
+    QTest::newRow("letters and digits") << "Label3" << alphabet() << true << false;
     QTest::newRow("too long even at half the size")
-        << "Label1" << kLogUpdated + kLogUpdated + kLogUpdated << true << true;
+        << "Label1" << logUpdated() + logUpdated() + logUpdated() << true << true;
 }
 
 void EmCentredLabelTest::textIsShownWhole()

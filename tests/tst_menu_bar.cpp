@@ -27,6 +27,7 @@ namespace {
 // a copy a little later, when the reader said no.
 class ScreenReaderRelay final : public QObject
 {
+    Q_OBJECT
 public:
     ScreenReaderRelay() { qApp->installEventFilter(this); }
     ~ScreenReaderRelay() override { qApp->removeEventFilter(this); }

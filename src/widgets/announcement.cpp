@@ -9,9 +9,10 @@
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QAccessibleAnnouncementEvent>
 #endif
-#include <QEvent>
+#include <QGuiApplication>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 namespace korrivel::widgets {
 namespace {
@@ -21,26 +22,23 @@ constexpr char kNoticeName[] = "announcement";
 
 // An empty pixel in the window's corner that a screen reader sees as a notification while it is
 // shown; it draws nothing and takes no focus. It leaves when the window gets the focus.
-class Notice final : public QWidget
+QWidget *noticeOf(QWidget *window)
 {
-public:
-    explicit Notice(QWidget *window) : QWidget(window)
-    {
-        setObjectName(QString::fromLatin1(kNoticeName));
-        setGeometry(0, 0, 1, 1);
-        setAccessibleRole(this, QAccessible::Notification);
-        hide();
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate && watched == parent())
-            hide();
-        return false;
-    }
-};
+    if (auto *made = window->findChild<QWidget *>(QString::fromLatin1(kNoticeName),
+                                                  Qt::FindDirectChildrenOnly))
+        return made;
+    auto *notice = new QWidget(window);
+    notice->setObjectName(QString::fromLatin1(kNoticeName));
+    notice->setGeometry(0, 0, 1, 1);
+    setAccessibleRole(notice, QAccessible::Notification);
+    notice->hide();
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, notice,
+                     [notice](QWindow *focus) {
+                         if (focus && focus == notice->window()->windowHandle())
+                             notice->hide();
+                     });
+    return notice;
+}
 #endif
 
 } // namespace
@@ -52,10 +50,7 @@ void announce(QWidget *window, const QString &text)
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
     QAccessible::updateAccessibility(&event);
 #else
-    auto *notice =
-        window->findChild<Notice *>(QString::fromLatin1(kNoticeName), Qt::FindDirectChildrenOnly);
-    if (!notice)
-        notice = new Notice(window);
+    QWidget *notice = noticeOf(window);
     // Shown anew, so that a second announcement is read too.
     notice->hide();
     notice->setAccessibleName(text);

@@ -20,6 +20,8 @@ class SpacerItem final : public QAccessibleInterface
 {
 public:
     explicit SpacerItem(QAction *action) : m_action(action) {}
+    Q_DISABLE_COPY_MOVE(SpacerItem)
+    ~SpacerItem() override = default;
 
     bool isValid() const override { return m_action && bar(); }
     QObject *object() const override { return m_action; }
@@ -127,7 +129,7 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
     // as they reach a widget count here, real or copied, in the order the bar gets them too.
     const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (key && !watched->isWidgetType())
-        return false;
+        return false; // kept from Qt's bar on purpose. clazy:exclude=base-class-event
     const bool taken = QMenuBar::eventFilter(watched, event);
     // Opened by Alt, Qt's bar stands on its first item even when that is disabled, and a screen
     // reader says nothing of it: it goes on to the first item that can be chosen, as the arrows
