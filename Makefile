@@ -8,8 +8,8 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 .PHONY: help deps configure build run test fortify sanitize fuzz bench screenshots package \
-        format format-check tidy clazy soak check-desktop check-accessibility check-wayland \
-        check-debian13
+        format format-check tidy clazy soak check-desktop check-accessibility \
+        check-screen-reader check-wayland check-debian13
 
 # Bare `make` says what there is and installs nothing.
 help:
@@ -26,7 +26,8 @@ help:
 	@echo '  make fuzz           a minute of fuzzing the settings reader'
 	@echo '  make soak           the heap over thousands of alerts, offscreen and on X11 (a minute)'
 	@echo '  make check-debian13 all of the above in a fresh Debian 13 (as root; several minutes)'
-	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility'
+	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility,'
+	@echo '                  make check-screen-reader'
 	@echo 'Other: make bench, make screenshots, make format'
 
 # tools/install-deps.sh LIST...: what the lists name and is not installed yet.
@@ -144,3 +145,10 @@ check-debian13:
 check-accessibility: build
 	$(DEPS) accessibility
 	tools/check-accessibility.sh build
+
+# Orca itself, on Xvfb under openbox with an xterm as the other program, worked from the keyboard
+# alone: what it says at each step is checked against Orca's debug log (speech goes to
+# speech-dispatcher's dummy output). Two minutes, since the alert comes with the first check.
+check-screen-reader: build
+	$(DEPS) screen-reader
+	tools/check-screen-reader.sh build

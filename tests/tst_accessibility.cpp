@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -57,6 +58,11 @@ private slots:
     void alertIsReadWithItsTexts();
     void userTextsAreShownAsText();
     void closedAlertsLeaveNoInterfaces();
+    void menuItemsAndTheSpacer();
+    void intervalBoxIsDescribedByItsUnit();
+    void messagesSayFullWidthOk();
+    void alertOpeningElsewhereIsAnnounced_data();
+    void alertOpeningElsewhereIsAnnounced();
 };
 
 void AccessibilityTest::textBoxesAreNamedByTheirCaptions_data()
@@ -198,6 +204,130 @@ void AccessibilityTest::closedAlertsLeaveNoInterfaces()
         after.begin(), after.end(), [](QAccessibleInterface *iface) { return !iface->object(); });
     QCOMPARE(orphans, 0); // interfaces that outlived their widgets
     QCOMPARE(after.size(), before);
+}
+
+void AccessibilityTest::menuItemsAndTheSpacer()
+{
+    Program program;
+    QAccessibleInterface *bar = accessible(program.form->menuBar());
+    QVERIFY(bar);
+    QCOMPARE(bar->childCount(), 6);
+    const struct
+    {
+        const char *name;
+        QAccessible::Role role;
+        QString text;
+        QString keys;
+    } items[] = {
+        {"M5", QAccessible::MenuItem, QStringLiteral("スタート"), QStringLiteral("Ctrl+S")},
+        {"M1", QAccessible::MenuItem, QStringLiteral("再スタート"), QStringLiteral("Ctrl+R")},
+        {"M2", QAccessible::MenuItem, QStringLiteral("中断"), QStringLiteral("Ctrl+P")},
+        {"M4", QAccessible::MenuItem, QStringLiteral("設定"), QStringLiteral("Ctrl+O")},
+        {"D1", QAccessible::Separator, QString(), QString()},
+        {"M3", QAccessible::MenuItem, QStringLiteral("終了"), QStringLiteral("Ctrl+Q")},
+    };
+    for (int i = 0; i < int(std::size(items)); ++i) {
+        QAccessibleInterface *item = bar->child(i);
+        QVERIFY2(item, items[i].name);
+        QCOMPARE(item->object(), program.command(items[i].name));
+        QCOMPARE(item->role(), items[i].role);
+        QCOMPARE(item->text(QAccessible::Name), items[i].text);
+        QCOMPARE(item->parent(), bar);
+        QCOMPARE(bar->indexOfChild(item), i);
+        if (items[i].keys.isEmpty()) {
+            QVERIFY(!item->actionInterface() || item->actionInterface()->actionNames().isEmpty());
+            QVERIFY(item->state().invisible); // the window is not shown
+            continue;
+        }
+        // The shortcut key, which AT-SPI gives as the item's key binding.
+        QCOMPARE(item->text(QAccessible::Accelerator), items[i].keys);
+    }
+    program.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.form.get()));
+    QAccessibleInterface *spacer = bar->child(4);
+    QVERIFY(!spacer->state().invisible);
+    QVERIFY(spacer->rect().isValid());
+    QCOMPARE(spacer->rect().center(),
+             program.form->menuBar()->mapToGlobal(
+                 program.form->menuBar()->actionGeometry(program.command("D1")).center()));
+}
+
+void AccessibilityTest::intervalBoxIsDescribedByItsUnit()
+{
+    Program program;
+    program.choose("M4");
+    QAccessibleInterface *box = accessible(child<QLineEdit>(program.settingsWindow(), "Text2"));
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("チェック間隔"));
+    QCOMPARE(box->text(QAccessible::Description), QStringLiteral("分"));
+}
+
+void AccessibilityTest::messagesSayFullWidthOk()
+{
+    Program program;
+    program.choose("M4");
+    Form3 *settings = program.settingsWindow();
+    child<QLineEdit>(settings, "Text2")->setText(QStringLiteral("99999"));
+    child<QPushButton>(settings, "Command1")->click(); // refused: out of range
+    auto *box = child<QMessageBox>(settings, "refusal");
+    const QList<QAbstractButton *> buttons = box->buttons();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.first()->text(), QStringLiteral("ＯＫ"));
+    QCOMPARE(accessible(buttons.first())->text(QAccessible::Name), QStringLiteral("ＯＫ"));
+}
+
+void AccessibilityTest::alertOpeningElsewhereIsAnnounced_data()
+{
+    QTest::addColumn<bool>("ourFocus");
+    QTest::addColumn<QString>("text1");
+    QTest::addColumn<QString>("announcement");
+    QTest::newRow("opened while another program has the focus")
+        << false << QStringLiteral("ログが更新されました")
+        << QStringLiteral("Caution\nログが更新されました\n確認してください");
+    QTest::newRow("empty texts are left out")
+        << false << QString() << QStringLiteral("Caution\n確認してください");
+    QTest::newRow("opened with the focus: read as the focused window instead")
+        << true << QStringLiteral("ログが更新されました") << QString();
+}
+
+void AccessibilityTest::alertOpeningElsewhereIsAnnounced()
+{
+    QFETCH(bool, ourFocus);
+    QFETCH(QString, text1);
+    QFETCH(QString, announcement);
+    StoredSettings record = defaultSettings();
+    record.DisplayText1 = text1;
+    record.DisplayText3 = QStringLiteral("確認してください");
+    Program program(record);
+    program.form->show();
+    if (ourFocus) {
+        activate(program.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(program.form.get()));
+    } else {
+        focusElsewhere();
+    }
+    // Looked at as it opens: the offscreen platform gives every window it shows the focus.
+    Form2 *alert =
+        ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
+    QWidget *notice = alert->findChild<QWidget *>(QStringLiteral("announcement"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QVERIFY(!notice);
+    QSKIP("Qt 6.8 announces through its accessibility bridge, which the offscreen platform does "
+          "not have; tools/check-screen-reader.sh hears it");
+#else
+    // Before Qt 6.8: a notification inside the alert, which Orca reads from a program in the
+    // background; it leaves once the alert has the focus.
+    if (announcement.isEmpty()) {
+        QVERIFY(!notice || notice->isHidden());
+        return;
+    }
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(accessible(notice)->role(), QAccessible::Notification);
+    QCOMPARE(accessible(notice)->text(QAccessible::Name), announcement);
+    QCOMPARE(notice->focusPolicy(), Qt::NoFocus);
+    QVERIFY(QTest::qWaitForWindowActive(alert));
+    QTRY_VERIFY(notice->isHidden());
+#endif
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -4,6 +4,7 @@
 #include "alert/presentation.h"
 
 #include "alert/form2.h"
+#include "widgets/announcement.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -28,6 +29,11 @@ void presentAlert(Form2 *alert, const AlertServices &services)
         services.notifier.withdraw(); // the user is here
     } else {
         services.windows.askForAttention(alert);
+        // Read out now, not only once the user has switched to it.
+        const platform::Notice notice = alert->notice();
+        widgets::announce(alert, notice.body.isEmpty()
+                                     ? notice.summary
+                                     : notice.summary + QLatin1Char('\n') + notice.body);
         services.notifier.show(alert->notice(),
                                [alert = QPointer<Form2>(alert)](const QByteArray &token) {
                                    if (alert)

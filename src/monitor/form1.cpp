@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
@@ -62,17 +63,26 @@ void Form1::createMenu()
         const char *name;
         QString caption;
         void (Form1::*handler)();
+        QKeySequence shortcut;
     } commands[] = {
-        {&Form1::M5, "M5", QStringLiteral("スタート"), &Form1::StartMonitoring},
-        {&Form1::M1, "M1", QStringLiteral("再スタート"), &Form1::M1_Click},
-        {&Form1::M2, "M2", QStringLiteral("中断"), &Form1::M2_Click},
-        {&Form1::M4, "M4", QStringLiteral("設定"), &Form1::M4_Click},
-        {&Form1::D1, "D1", QString(46, u' '), nullptr}, // a spacer; choosing it does nothing
-        {&Form1::M3, "M3", QStringLiteral("終了"), &Form1::M3_Click},
+        {&Form1::M5, "M5", QStringLiteral("スタート"), &Form1::StartMonitoring,
+         QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {&Form1::M1, "M1", QStringLiteral("再スタート"), &Form1::M1_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {&Form1::M2, "M2", QStringLiteral("中断"), &Form1::M2_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {&Form1::M4, "M4", QStringLiteral("設定"), &Form1::M4_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {&Form1::D1, "D1", QString(46, u' '), nullptr, {}}, // a spacer; choosing it does nothing
+        {&Form1::M3, "M3", QStringLiteral("終了"), &Form1::M3_Click,
+         QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     for (const auto &command : commands) {
         QAction *action = bar->addAction(command.caption);
         action->setObjectName(QString::fromLatin1(command.name));
+        // One key to each command, for the keyboard alone and under a screen reader; like the
+        // item, it does nothing while the item is disabled.
+        action->setShortcut(command.shortcut);
         if (command.handler)
             connect(action, &QAction::triggered, this, command.handler);
         this->*command.action = action;

@@ -113,6 +113,8 @@ void Form3::createRows()
         this, "Label3", look::twipsRect(4680, 2400, 735, 375),
         look::minchoFont(look::kMincho, 18, true), QStringLiteral("分"),
         widgets::LabelLook{.alignment = Qt::AlignLeft});
+    // The unit after the interval box, read out with it.
+    Text2->setAccessibleDescription(Label3->text());
 }
 
 void Form3::createOptions()

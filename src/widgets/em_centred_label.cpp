@@ -41,6 +41,23 @@ EmCentredLabel::EmCentredLabel(const QString &text, const LabelLook &look, QWidg
     }
 }
 
+EmCentredLabel::Drawn EmCentredLabel::drawn() const
+{
+    const int room = contentsRect().width();
+    QFont smaller = font();
+    if (QFontMetrics(smaller).horizontalAdvance(text()) <= room)
+        return {font(), text()};
+    // A pixel at a time, so that the text keeps as much of its size as the label allows.
+    const int full = QFontInfo(font()).pixelSize();
+    const int least = (full + 1) / 2;
+    for (int pixels = full - 1; pixels >= least; --pixels) {
+        smaller.setPixelSize(pixels);
+        if (QFontMetrics(smaller).horizontalAdvance(text()) <= room)
+            return {smaller, text()};
+    }
+    return {smaller, QFontMetrics(smaller).elidedText(text(), Qt::ElideRight, room)};
+}
+
 void EmCentredLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -52,29 +69,30 @@ void EmCentredLabel::paintEvent(QPaintEvent *)
     }
     const QRect area = contentsRect();
     painter.setClipRect(area);
-    painter.setFont(font());
+    const Drawn shown = drawn();
+    painter.setFont(shown.font);
     painter.setPen(m_look.text);
 
-    const QFontMetrics metrics(font());
-    const int em = QFontInfo(font()).pixelSize();
+    const QFontMetrics metrics(shown.font);
+    const int em = QFontInfo(shown.font).pixelSize();
     const int baseline = area.top() + (area.height() - em) / 2 + metrics.ascent();
-    const int width = metrics.horizontalAdvance(text());
+    const int width = metrics.horizontalAdvance(shown.text);
     int x = area.left();
     if (alignment() & Qt::AlignHCenter)
         x += (area.width() - width) / 2;
     else if (alignment() & Qt::AlignRight)
         x = area.right() + 1 - width;
-    if (font().bold() && devicePixelRatioF() > 1 && !hasRealBold(font())) {
+    if (shown.font.bold() && devicePixelRatioF() > 1 && !hasRealBold(shown.font)) {
         // A face without bold on a scaled screen: Qt's drawing of the text there loses its
         // synthetic bold (seen at 2×, for 18 pt and 24 pt alike), the outline it makes of the
         // text keeps it.
         QPainterPath outline;
-        outline.addText(QPointF(x, baseline), font(), text());
+        outline.addText(QPointF(x, baseline), shown.font, shown.text);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(outline, m_look.text);
         return;
     }
-    painter.drawText(QPoint(x, baseline), text());
+    painter.drawText(QPoint(x, baseline), shown.text);
 }
 
 } // namespace korrivel::widgets

@@ -32,6 +32,17 @@ class EmCentredLabel : public QLabel
 public:
     EmCentredLabel(const QString &text, const LabelLook &look, QWidget *parent);
 
+    // What is drawn of the text. A text wider than the label is drawn in a smaller font, down
+    // to half the label's own, and below that cut at its end with "…", so that its start and
+    // end are never lost outside the border; the label's text (and so what a screen reader
+    // reads) stays whole. A text that fits is drawn in the label's font, as it is.
+    struct Drawn
+    {
+        QFont font;
+        QString text;
+    };
+    Drawn drawn() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

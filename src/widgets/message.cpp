@@ -63,6 +63,8 @@ void showWarning(QWidget *parent, const char *name, const QString &title, const 
     }
     if (!box) {
         box = new QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+        // The program's own buttons say ＯＫ, in full-width letters; Qt's translation says OK.
+        box->button(QMessageBox::Ok)->setText(QStringLiteral("ＯＫ"));
         box->setObjectName(QString::fromLatin1(name));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setTextFormat(Qt::PlainText);
