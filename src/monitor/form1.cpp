@@ -206,12 +206,32 @@ void Form1::measure(std::function<void(platform::FileLength)> then)
     });
 }
 
+bool Form1::cannotMeasure(FileLength length)
+{
+    const QString failure = length.isMeasured() ? QString() : m_lengths->failure();
+    if (failure.isEmpty())
+        return false;
+    // The time shown would say a check was made: it says that none could be.
+    Label6->setText(QStringLiteral("測れません"));
+    if (!m_saidCannotMeasure) {
+        m_saidCannotMeasure = true;
+        widgets::showWarning(this, "measureFailure", QStringLiteral("監視"),
+                             QStringLiteral("監視するファイルの長さを測れません。\n\n") + failure);
+    }
+    return true;
+}
+
 void Form1::StartMonitoring()
 {
     MonitorStateRecord &state = MonitorState;
-    measure([](FileLength length) { MonitorState.BaseLength = length; });
+    measure([this](FileLength length) {
+        MonitorState.BaseLength = length;
+        cannotMeasure(length);
+    });
     state.LastCheckTime = platform::formatTimeOfDay(m_clock.currentTime());
     Label6->setText(state.LastCheckTime);
+    if (!m_measuring) // answered already, within the call
+        cannotMeasure(state.BaseLength);
     state.TickCount = 0;
     Label8->setText(formatElapsedSeconds(state.TickCount));
     Label7->setText(QString::number(Settings.IntervalMinutes));
@@ -236,6 +256,10 @@ void Form1::OnTick()
 void Form1::finishCheck(FileLength length)
 {
     MonitorStateRecord &state = MonitorState;
+    if (cannotMeasure(length)) {
+        state.TickCount = 0; // the next check comes one interval later
+        return;
+    }
     state.LastLength = length;
     if (isChange(state.BaseLength, state.LastLength)) {
         StopTicking();

@@ -96,6 +96,8 @@ private:
     // Asks for the watched file's length; then runs with it once it is known.
     void measure(std::function<void(platform::FileLength)> then);
     void finishCheck(platform::FileLength length); // what a check tick does with the length
+    // Whether length says the watch cannot measure at all; if so, the window says it.
+    bool cannotMeasure(platform::FileLength length);
 
     platform::Clock &m_clock;
     std::unique_ptr<platform::LengthSource> m_lengths;
@@ -103,6 +105,7 @@ private:
     platform::Launcher &m_launcher;
     widgets::WindowSystem &m_windows;
     bool m_measuring = false;
+    bool m_saidCannotMeasure = false;
     CommandState m_state = CommandState::Ready;
 
     QAction *M5 = nullptr;
