@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: help deps configure build run test fortify sanitize fuzz bench screenshots package \
         format format-check tidy clazy soak check-desktop check-accessibility \
-        check-screen-reader check-wayland check-debian13
+        check-screen-reader check-wayland check-stalled-share check-debian13
 
 # Bare `make` says what there is and installs nothing.
 help:
@@ -28,6 +28,7 @@ help:
 	@echo '  make check-debian13 all of the above in a fresh Debian 13 (as root; several minutes)'
 	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility,'
 	@echo '                  make check-screen-reader'
+	@echo 'On a stalled share: make check-stalled-share'
 	@echo 'Other: make bench, make screenshots, make format'
 
 # tools/install-deps.sh LIST...: what the lists name and is not installed yet.
@@ -124,6 +125,12 @@ clazy: build
 check-desktop: build
 	$(DEPS) desktop
 	tools/check-desktop.sh build openbox xfwm4
+
+# The program on a data.txt whose every call takes 20 s (a stalled share; strace delays
+# them), under Xvfb: the main window up within 4 s, and Exit at once, at start-up and at ＯＫ.
+check-stalled-share: build
+	$(DEPS) desktop
+	tools/check-stalled-share.sh build
 
 # The alert on the desktops users run, each headless (sway, sway's Xwayland, kwin_wayland with
 # and without plasmashell, gnome-shell, weston on Xvfb, and the stall, chord and stacking rows)

@@ -9,10 +9,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace korrivel;
@@ -65,6 +67,17 @@ private:
     }
 };
 
+// A source that cannot measure at all, as when no thread can be had for it.
+class FailingLengths final : public platform::LengthSource
+{
+public:
+    void measure(const QString &, const Answer &answer) override
+    {
+        answer(FileLength::unmeasurable());
+    }
+    QString failure() const override { return QStringLiteral("スレッドを作れません（テスト）。"); }
+};
+
 } // namespace
 
 class CheckCycleTest : public QObject
@@ -85,6 +98,7 @@ private slots:
     void missingFileIsAStateOfItsOwn();
     void unmeasurableFileRaisesNothing();
     void unmeasurableAtStartIsTakenFromTheFirstCheck();
+    void aWatchThatCannotMeasureSaysSoOnce();
     void dismissingResumesForAFullInterval();
     void closeBoxDoesNotResume();
     void longIntervalsWork();
@@ -294,6 +308,28 @@ void CheckCycleTest::unmeasurableAtStartIsTakenFromTheFirstCheck()
     QVERIFY(watch.resize(8));
     watch.tick(60);
     QVERIFY(watch.alert());
+}
+
+void CheckCycleTest::aWatchThatCannotMeasureSaysSoOnce()
+{
+    Watch watch(1, 100, std::make_unique<FailingLengths>());
+    QCOMPARE(watch.label("Label6"), QStringLiteral("測れません"));
+    auto *said = watch.form->findChild<QMessageBox *>("measureFailure");
+    QVERIFY(said);
+    QVERIFY(said->text().contains(QStringLiteral("スレッドを作れません（テスト）。")));
+    said->close();
+    QVERIFY(watch.resize(200));
+    watch.clock.now = QTime(9, 6);
+    watch.tick(60);
+    watch.tick(60);
+    QVERIFY(!watch.alert());
+    // No check was made: the time shown does not say otherwise, and it is said only once.
+    QCOMPARE(watch.label("Label6"), QStringLiteral("測れません"));
+    const QList<QMessageBox *> messages = watch.form->findChildren<QMessageBox *>("measureFailure");
+    QCOMPARE(std::count_if(messages.begin(), messages.end(),
+                           [](const QMessageBox *box) { return box->isVisible(); }),
+             0);
+    QCOMPARE(watch.label("Label8"), QStringLiteral(" 60"));
 }
 
 void CheckCycleTest::dismissingResumesForAFullInterval()

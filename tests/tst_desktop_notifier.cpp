@@ -8,10 +8,15 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <memory>
 
 using namespace korrivel;
@@ -31,17 +36,25 @@ struct Received
 };
 
 // Answers as a desktop's notification server does and keeps what it was sent; told to, it
-// holds its answers to Notify until the test gives them, as a stalled server does.
+// holds its answers to Notify until the test gives them, as a stalled server does. Its numbers
+// start at firstId: those below belong to notices of other programs.
 class StandInServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit StandInServer(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
+    explicit StandInServer(QStringList capabilities, uint firstId = 41)
+        : m_capabilities(std::move(capabilities)), m_lastId(firstId - 1)
+    {
+    }
 
     QList<Received> notified;
     QList<uint> closed;
     bool holdsAnswers = false;
+    // When not negative, each Notify is answered that many milliseconds later, on the server's
+    // own thread (a server in another process, slow to answer).
+    int answersAfter = -1;
+    std::atomic<int> notifyCalls{0};
     QList<QDBusMessage> held;
     // While set, the capabilities are told only by answerHeldCapabilities(), as a busy server
     // answers late.
@@ -74,18 +87,28 @@ public slots:
                 const QVariantMap &hints, int timeout)
     {
         notified.append({appName, replacesId, icon, summary, body, actions, hints, timeout});
+        ++notifyCalls;
+        const uint id = replacesId != 0 ? replacesId : ++m_lastId;
+        if (answersAfter >= 0) {
+            setDelayedReply(true);
+            QTimer::singleShot(answersAfter, this,
+                               [bus = connection(), reply = message().createReply(id)]() mutable {
+                                   bus.send(reply);
+                               });
+            return 0;
+        }
         if (holdsAnswers) {
             setDelayedReply(true);
             held.append(message());
             return 0;
         }
-        return replacesId != 0 ? replacesId : ++m_lastId;
+        return id;
     }
     void CloseNotification(uint id) { closed.append(id); }
 
 private:
     QStringList m_capabilities;
-    uint m_lastId = 40;
+    uint m_lastId;
     QList<std::pair<QDBusConnection, QDBusMessage>> m_heldCapabilities;
 };
 
@@ -141,7 +164,7 @@ public:
     }
     QString address;
 
-private:
+    // The bus comes up, or goes down, at the same address.
     bool start()
     {
         QFile::remove(m_socket);
@@ -159,6 +182,7 @@ private:
         m_daemon.waitForFinished();
     }
 
+private:
     QTemporaryDir m_dir;
     QString m_config;
     QString m_socket;
@@ -180,6 +204,12 @@ private slots:
     void aLateAnswerTakesDownANoticeNoLongerWanted();
     void noticesComeAgainOnceTheBusIsBack();
     void aSlowServerIsNeverWaitedFor();
+    void oneNotifyIsInFlightAtATime();
+    void aBusThatWasDownAtTheFirstNoticeIsFoundLater();
+    void aRestartedServerKeepsItsOwnNotices();
+    void aGoneServersLateAnswerIsNotTaken();
+    void theEndTakesDownANoticeStillBeingShown_data();
+    void theEndTakesDownANoticeStillBeingShown();
 
 private:
     std::unique_ptr<PrivateBus> m_bus;
@@ -426,6 +456,184 @@ void DesktopNotifierTest::aSlowServerIsNeverWaitedFor()
     QCOMPARE(server.notified[0].body, QStringLiteral("遅い"));
     notifier.reset();
     serverBus.unregisterService(kService);
+}
+
+// Whatever client sent before this returns has reached the server and been handled: the
+// server handles its calls in the order they came.
+static bool handledSoFar(QDBusConnection &client)
+{
+    const QDBusPendingCall ping = client.asyncCall(QDBusMessage::createMethodCall(
+        kService, kPath, kService, QStringLiteral("GetCapabilities")));
+    return QTest::qWaitFor([&ping] { return ping.isFinished(); }, 5000);
+}
+
+void DesktopNotifierTest::oneNotifyIsInFlightAtATime()
+{
+    const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
+    QDBusConnection &serverBus = serverConnection->bus;
+    StandInServer server({QStringLiteral("body")});
+    QVERIFY(serverBus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
+    QVERIFY(serverBus.registerService(kService));
+    server.holdsAnswers = true;
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("一")}, [](const QByteArray &) {});
+    QTRY_COMPARE(server.held.size(), 1);
+
+    // Two more alerts before the server has said the first one's number: a Notify sent now
+    // could not replace it, and the desktop would stack up notices.
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("二")}, [](const QByteArray &) {});
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("三")}, [](const QByteArray &) {});
+    QVERIFY(handledSoFar(client->bus));
+    QCOMPARE(server.notified.size(), 1);
+
+    // Once the number comes, the latest notice replaces it, and only that one is sent.
+    server.holdsAnswers = false;
+    server.answerHeld(serverBus, 90);
+    QTRY_COMPARE(server.notified.size(), 2);
+    QCOMPARE(server.notified[1].replacesId, 90u);
+    QCOMPARE(server.notified[1].body, QStringLiteral("三"));
+    QVERIFY(handledSoFar(client->bus));
+    QCOMPARE(server.notified.size(), 2);
+    notifier.reset();
+    serverBus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::aBusThatWasDownAtTheFirstNoticeIsFoundLater()
+{
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifierAt(m_bus->socketAddress(), kDesktopEntry);
+    m_bus->stop();
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("バスなし")},
+                   [](const QByteArray &) {});
+    notifier->withdraw();
+
+    QVERIFY(m_bus->start());
+    const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
+    StandInServer server({QStringLiteral("body")});
+    QVERIFY(serverConnection->bus.registerObject(kPath, &server, QDBusConnection::ExportAllSlots));
+    QVERIFY(serverConnection->bus.registerService(kService));
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("バスあり")},
+                   [](const QByteArray &) {});
+    QTRY_COMPARE(server.notified.size(), 1);
+    QCOMPARE(server.notified[0].body, QStringLiteral("バスあり"));
+    notifier.reset();
+    serverConnection->bus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::aRestartedServerKeepsItsOwnNotices()
+{
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    const std::unique_ptr<Connection> firstConnection = connect(QStringLiteral("server"));
+    StandInServer first({QStringLiteral("body")});
+    QVERIFY(firstConnection->bus.registerObject(kPath, &first, QDBusConnection::ExportAllSlots));
+    QVERIFY(firstConnection->bus.registerService(kService));
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("一度目")},
+                   [](const QByteArray &) {});
+    QTRY_COMPARE(first.notified.size(), 1); // number 41 on the first server
+
+    // The server restarts, and the new one's 41 is another program's notice.
+    QVERIFY(firstConnection->bus.unregisterService(kService));
+    const std::unique_ptr<Connection> secondConnection = connect(QStringLiteral("server"));
+    StandInServer second({QStringLiteral("body")}, 42);
+    QVERIFY(secondConnection->bus.registerObject(kPath, &second, QDBusConnection::ExportAllSlots));
+    QVERIFY(secondConnection->bus.registerService(kService));
+
+    // The alert still stands: its notice comes up on the new server as a new one.
+    QTRY_COMPARE(second.notified.size(), 1);
+    QCOMPARE(second.notified[0].replacesId, 0u);
+    QCOMPARE(second.notified[0].body, QStringLiteral("一度目"));
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("二度目")},
+                   [](const QByteArray &) {});
+    QTRY_COMPARE(second.notified.size(), 2);
+    QCOMPARE(second.notified[1].replacesId, 42u);
+    notifier->withdraw();
+    QTRY_COMPARE(second.closed, QList<uint>{42u});
+    QVERIFY(first.closed.isEmpty());
+    notifier.reset();
+    secondConnection->bus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::aGoneServersLateAnswerIsNotTaken()
+{
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    const std::unique_ptr<Connection> firstConnection = connect(QStringLiteral("server"));
+    StandInServer first({QStringLiteral("body")});
+    first.holdsAnswers = true; // stalled, then gone from the name
+    QVERIFY(firstConnection->bus.registerObject(kPath, &first, QDBusConnection::ExportAllSlots));
+    QVERIFY(firstConnection->bus.registerService(kService));
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("ログ")}, [](const QByteArray &) {});
+    QTRY_COMPARE(first.held.size(), 1);
+    QVERIFY(firstConnection->bus.unregisterService(kService));
+
+    const std::unique_ptr<Connection> secondConnection = connect(QStringLiteral("server"));
+    StandInServer second({QStringLiteral("body")}, 60);
+    QVERIFY(secondConnection->bus.registerObject(kPath, &second, QDBusConnection::ExportAllSlots));
+    QVERIFY(secondConnection->bus.registerService(kService));
+    QTRY_COMPARE(second.notified.size(), 1); // number 60 there
+
+    // The old server answers at last, with a number that means nothing on the new one.
+    first.answerHeld(firstConnection->bus, 61);
+    QVERIFY(handledSoFar(client->bus));
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("二度目")},
+                   [](const QByteArray &) {});
+    QTRY_COMPARE(second.notified.size(), 2);
+    QCOMPARE(second.notified[1].replacesId, 60u);
+    notifier->withdraw();
+    QTRY_COMPARE(second.closed, QList<uint>{60u});
+    notifier.reset();
+    secondConnection->bus.unregisterService(kService);
+}
+
+void DesktopNotifierTest::theEndTakesDownANoticeStillBeingShown_data()
+{
+    QTest::addColumn<int>("answersAfter");
+    QTest::addColumn<bool>("takenDown");
+    QTest::newRow("number within the wait: taken down") << 50 << true;
+    QTest::newRow("number after the wait: the end does not wait for it") << 3000 << false;
+}
+
+void DesktopNotifierTest::theEndTakesDownANoticeStillBeingShown()
+{
+    QFETCH(int, answersAfter);
+    QFETCH(bool, takenDown);
+    // The server runs on a thread of its own, as in a process of its own: it answers while
+    // the notifier's end waits.
+    QThread serverThread;
+    const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));
+    auto *server = new StandInServer({QStringLiteral("body")});
+    server->answersAfter = answersAfter;
+    server->moveToThread(&serverThread);
+    QObject::connect(&serverThread, &QThread::finished, server, &QObject::deleteLater);
+    serverThread.start();
+    QVERIFY(serverConnection->bus.registerObject(kPath, server, QDBusConnection::ExportAllSlots));
+    QVERIFY(serverConnection->bus.registerService(kService));
+
+    const std::unique_ptr<Connection> client = connect(QStringLiteral("client"));
+    std::unique_ptr<platform::Notifier> notifier =
+        platform::makeDesktopNotifier(client->bus, kDesktopEntry);
+    notifier->show({QStringLiteral("Caution"), QStringLiteral("終わり")},
+                   [](const QByteArray &) {});
+    QTRY_COMPARE(server->notifyCalls.load(), 1);
+    QElapsedTimer ending;
+    ending.start();
+    notifier.reset(); // the program ends
+    const qint64 endedIn = ending.elapsed();
+
+    serverConnection->bus.unregisterService(kService);
+    serverConnection->bus.unregisterObject(kPath);
+    QList<uint> closed;
+    QMetaObject::invokeMethod(
+        server, [server, &closed] { closed = server->closed; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    QCOMPARE(closed, takenDown ? QList<uint>{41u} : QList<uint>{});
+    QVERIFY2(endedIn < 1000, qPrintable(QStringLiteral("the end took %1 ms").arg(endedIn)));
 }
 
 QTEST_GUILESS_MAIN(DesktopNotifierTest)

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -52,6 +54,8 @@ private slots:
     void startUpReadsDataTxtAndShowsReady();
     void startUpSaysWhyDataTxtCannotBeRead_data();
     void startUpSaysWhyDataTxtCannotBeRead();
+    void aDataTxtThatDoesNotAnswerHoldsNothingUp_data();
+    void aDataTxtThatDoesNotAnswerHoldsNothingUp();
     void windowMatchesTheLayout();
     void minchoIsAskedForByAnInstalledName_data();
     void minchoIsAskedForByAnInstalledName();
@@ -112,6 +116,83 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
     // The program goes on with the empty record, its commands usable.
     QCOMPARE(form.commandState(), CommandState::Ready);
     QVERIFY(!message->isModal());
+}
+
+void Form1Test::aDataTxtThatDoesNotAnswerHoldsNothingUp_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("answered later, taken when the user says so") << "はい" << true;
+    QTest::newRow("answered later, refused: the settings stay empty") << "いいえ" << false;
+    QTest::newRow("answered after Start: said, and not taken") << "スタート" << false;
+}
+
+void Form1Test::aDataTxtThatDoesNotAnswerHoldsNothingUp()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, taken);
+    TempCwd cwd;
+    StoredSettings stored = defaultSettings();
+    stored.CheckFile = QStringLiteral("遅い共有.log");
+    stored.IntervalMinutes = 3;
+    QByteArray bytes;
+    QVERIFY(formatSettings(stored, &bytes).ok());
+    QVERIFY(writeBytes("data.txt", bytes));
+
+    // The share answers only when the test says: the reading waits on a thread of its own.
+    auto answer = std::make_shared<QSemaphore>();
+    auto done = std::make_shared<QSemaphore>();
+    const auto stalled = [answer, done] {
+        answer->acquire();
+        SettingsReading reading = readSettings();
+        done->release();
+        return reading;
+    };
+    FakeClock clock;
+    RecordingLauncher launches;
+    RecordingWindowSystem windows;
+    QElapsedTimer startUp;
+    startUp.start();
+    auto form = std::make_unique<Form1>(Form1::Services{clock, std::make_unique<ImmediateLengths>(),
+                                                        std::make_unique<RecordingNotifier>(),
+                                                        launches, windows, stalled});
+    const qint64 startedIn = startUp.elapsed();
+    // After the wait, and long before the reading answers (never, until the test says).
+    QVERIFY2(startedIn >= 1500 && startedIn < 10000, qPrintable(QString::number(startedIn)));
+    form->show();
+    QCOMPARE(form->commandState(), CommandState::Ready);
+    QCOMPARE(Settings, defaultSettings());
+    QTRY_VERIFY(form->findChild<QMessageBox *>("loadFailure"));
+    const QString said = form->findChild<QMessageBox *>("loadFailure")->text();
+    QVERIFY2(said.contains(QStringLiteral("data.txt")) &&
+                 said.contains(QStringLiteral("応答がありません")),
+             qPrintable(said));
+    // Nothing is saved over a file that was not read.
+    StoredSettings edited = defaultSettings();
+    edited.DisplayText1 = QStringLiteral("上書き");
+    QVERIFY(!SaveSettings(edited).ok());
+    QCOMPARE(readBytes("data.txt"), bytes);
+
+    if (then == QStringLiteral("スタート"))
+        form->findChild<QAction *>("M5")->trigger();
+    answer->release();
+    QVERIFY(done->tryAcquire(1, 10000));
+    QTRY_VERIFY(form->findChild<QMessageBox *>("lateLoad"));
+    auto *late = form->findChild<QMessageBox *>("lateLoad");
+    QVERIFY2(late->text().contains(QStringLiteral("data.txt")), qPrintable(late->text()));
+    QCOMPARE(Settings, defaultSettings()); // never taken silently
+    if (then != QStringLiteral("スタート")) {
+        const QList<QAbstractButton *> buttons = late->buttons();
+        const auto button = std::find_if(buttons.begin(), buttons.end(),
+                                         [&](QAbstractButton *b) { return b->text() == then; });
+        QVERIFY(button != buttons.end());
+        (*button)->click();
+    } else {
+        QCOMPARE(late->buttons().size(), 1); // nothing to choose
+    }
+    QCOMPARE(Settings == stored, taken);
+    QCOMPARE(SaveSettings(edited).ok(), taken);
+    QCOMPARE(readBytes("data.txt") == bytes, !taken);
 }
 
 void Form1Test::windowMatchesTheLayout()

@@ -11,12 +11,15 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
@@ -90,6 +93,8 @@ private slots:
     void questionOnALongCommandShowsABoundedPart();
     void tooLongACommandIsRefusedAtOk_data();
     void tooLongACommandIsRefusedAtOk();
+    void aStalledSaveHoldsNothingUp_data();
+    void aStalledSaveHoldsNothingUp();
 };
 
 void Form3Test::opensFilledFromSettings()
@@ -620,6 +625,72 @@ void Form3Test::tooLongACommandIsRefusedAtOk()
     QVERIFY(!program.form->findChild<QMessageBox *>("allowEditor"));
     QCOMPARE(Settings, before);
     QCOMPARE(readBytes("data.txt"), stored());
+}
+
+void Form3Test::aStalledSaveHoldsNothingUp_data()
+{
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("the save answers: the settings are taken then") << true;
+    QTest::newRow("the save fails: said, nothing taken") << false;
+}
+
+void Form3Test::aStalledSaveHoldsNothingUp()
+{
+    QFETCH(bool, saves);
+    Program program(stored());
+    // The share answers only when the test says.
+    auto answer = std::make_shared<QSemaphore>();
+    const auto stalled = [answer, saves](const StoredSettings &record) {
+        answer->acquire();
+        Form3::SaveOutcome outcome;
+        outcome.status = saves ? SaveSettings(record, &outcome.unstorable)
+                               : Status::failure(QStringLiteral("ディスクがいっぱいです"));
+        return outcome;
+    };
+    program.form->SetCommandState(CommandState::Configuring);
+    auto *window =
+        new Form3(program.form.get(), child<QLabel>(program.form.get(), "Label7"), stalled);
+    window->show();
+    child<QLineEdit>(window, "Text4")->setText(QStringLiteral("新しい"));
+    child<QLineEdit>(window, "Text2")->setText(QStringLiteral("7分"));
+    auto *ok = child<QPushButton>(window, "Command1");
+    QElapsedTimer pressed;
+    pressed.start();
+    ok->click();
+    QVERIFY2(pressed.elapsed() < 1000, qPrintable(QString::number(pressed.elapsed())));
+
+    // Saving: the window stays and says so; nothing is taken yet; the main window works.
+    QVERIFY(window->isVisible());
+    QCOMPARE(ok->text(), QStringLiteral("保存中…"));
+    QVERIFY(!ok->isEnabled());
+    QVERIFY(!child<QPushButton>(window, "Command2")->isEnabled());
+    window->close();
+    QVERIFY(window->isVisible());
+    QCOMPARE(Settings.DisplayText1, QStringLiteral("検査"));
+    QCOMPARE(program.label("Label7"), QString());
+    program.choose("M5");
+    QCOMPARE(program.form->commandState(), CommandState::Running);
+    QCOMPARE(readBytes(program.path("data.txt")), stored());
+
+    answer->release();
+    const QPointer<Form3> guard(window);
+    if (saves) {
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        QCOMPARE(Settings.DisplayText1, QStringLiteral("新しい"));
+        QCOMPARE(Settings.IntervalMinutes, qint16(7));
+        QCOMPARE(program.label("Label7"), QStringLiteral("7分"));
+        QVERIFY(readBytes(program.path("data.txt")).value_or(QByteArray()).contains(",7,"));
+    } else {
+        QTRY_VERIFY(window->findChild<QMessageBox *>("refusal"));
+        QVERIFY(window->findChild<QMessageBox *>("refusal")->text().contains(
+            QStringLiteral("ディスクがいっぱいです")));
+        QVERIFY(window->isVisible());
+        QCOMPARE(ok->text(), QStringLiteral("ＯＫ"));
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(Settings.DisplayText1, QStringLiteral("検査"));
+        QCOMPARE(program.label("Label7"), QStringLiteral("5"));
+        QCOMPARE(readBytes(program.path("data.txt")), stored());
+    }
 }
 
 QTEST_MAIN(Form3Test)

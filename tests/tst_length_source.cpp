@@ -7,6 +7,8 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -16,12 +18,26 @@
 using namespace korrivel;
 using namespace korrivel::testing;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+} // namespace
+
 class LengthSourceTest : public QObject
 {
     Q_OBJECT
 private slots:
     void threadedLengthsAnswerOnTheWindowThread();
     void answersOfAGoneSourceAreDropped();
+    void withNoNewThreadTheStandbyMeasures_data();
+    void withNoNewThreadTheStandbyMeasures();
 };
 
 void LengthSourceTest::threadedLengthsAnswerOnTheWindowThread()
@@ -64,6 +80,46 @@ void LengthSourceTest::answersOfAGoneSourceAreDropped()
     QVERIFY(threadDone.tryAcquire(1, 10000));
     QCoreApplication::sendPostedEvents(); // an answer posted to the window thread would run now
     QVERIFY(!answered);
+}
+
+void LengthSourceTest::withNoNewThreadTheStandbyMeasures_data()
+{
+    QTest::addColumn<QString>("limited");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<bool>("saysWhy");
+    QTest::newRow("limit after the start: the thread made then measures, each time")
+        << "after"
+        << "1234\n1234\n1234\n"
+        << false;
+    QTest::newRow("limit from the start: nothing measured, and the source says why")
+        << "before"
+        << "unmeasurable\nunmeasurable\nunmeasurable\n"
+        << true;
+}
+
+void LengthSourceTest::withNoNewThreadTheStandbyMeasures()
+{
+    if (kAddressSanitizer)
+        QSKIP("AddressSanitizer cannot run under a low RLIMIT_AS");
+    QFETCH(QString, limited);
+    QFETCH(QString, answers);
+    QFETCH(bool, saysWhy);
+    TempCwd cwd;
+    QVERIFY(writeBytes("watched.log", QByteArray(1234, 'x')));
+    QProcess helper;
+    helper.start(QStringLiteral(LENGTH_LIMIT_HELPER),
+                 {limited, QDir::current().filePath(QStringLiteral("watched.log"))});
+    QVERIFY(helper.waitForFinished(20000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    const QString out = QString::fromUtf8(helper.readAllStandardOutput());
+    const qsizetype failureAt = out.indexOf(QStringLiteral("failure: "));
+    QVERIFY2(failureAt >= 0, qPrintable(out));
+    QCOMPARE(out.left(failureAt), answers);
+    const QString failure = out.mid(failureAt + 9).trimmed();
+    QVERIFY2(failure.isEmpty() != saysWhy, qPrintable(failure));
+    if (saysWhy)
+        QVERIFY2(failure.contains(QStringLiteral("スレッド")), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(LengthSourceTest)

@@ -16,6 +16,7 @@
 #include <QList>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -115,9 +116,8 @@ korrivel::Form1::Services makeServices()
             platform::processLauncher(), widgets::desktopWindowSystem()};
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The run proper: what an allocation failure at the start ends, with one line of its own.
+int run(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("korrivel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KORRIVEL_VERSION));
@@ -138,4 +138,17 @@ int main(int argc, char *argv[])
     korrivel::Form1 form(makeServices());
     form.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        // A limit on memory (ulimit -v) too low to start in: said, not a core dump.
+        std::fputs("korrivel: メモリが足りないため起動できません。\n", stderr);
+        return 1;
+    }
 }

@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -33,9 +34,9 @@ constexpr int kTickMilliseconds = 1000;
 Form1::Form1(Services services)
     : m_clock(services.clock), m_lengths(std::move(services.lengths)),
       m_notifier(std::move(services.notifier)), m_launcher(services.launcher),
-      m_windows(services.windows)
+      m_windows(services.windows), m_reader(std::move(services.reader))
 {
-    Q_ASSERT(m_lengths && m_notifier);
+    Q_ASSERT(m_lengths && m_notifier && m_reader);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Korrivel for Win95"));
     setWindowIcon(look::appIcon());
@@ -137,9 +138,15 @@ void Form1::createTimer()
     connect(Timer1, &QTimer::timeout, this, &Form1::OnTick);
 }
 
+Form1::~Form1()
+{
+    if (m_startRead)
+        m_startRead->drop();
+}
+
 void Form1::Load()
 {
-    if (Status loaded = LoadSettings(); !loaded) {
+    if (Status loaded = readAtStart(); !loaded) {
         // Said once the window stands, so that the message has a window to sit over.
         QMetaObject::invokeMethod(
             this,
@@ -153,6 +160,59 @@ void Form1::Load()
     ComposeEditorCommand();
     StopTicking();
     SetCommandState(CommandState::Ready);
+}
+
+Status Form1::readAtStart()
+{
+    // A data.txt on a share that does not answer must not hold the program up for ever.
+    m_startRead = platform::BackgroundCall<SettingsReading>::start(
+        m_reader, this,
+        [this](SettingsReading reading) { settingsAnsweredLate(std::move(reading)); });
+    if (!m_startRead) // no thread to be had: read here
+        return takeSettings(m_reader());
+    if (std::optional<SettingsReading> reading = m_startRead->waitFor(kStartReadWait)) {
+        m_startRead.reset();
+        return takeSettings(*reading);
+    }
+    // Until it answers, the run has empty settings and never saves over data.txt.
+    return takeSettings(unansweredSettings(
+        QStringLiteral("%1 秒待っても応答がありません（%2）")
+            .arg(kStartReadWait.count() / 1000)
+            .arg(QDir::current().absoluteFilePath(QString::fromLatin1(kSettingsFileName)))));
+}
+
+void Form1::settingsAnsweredLate(SettingsReading reading)
+{
+    m_startRead.reset();
+    const QString name = QString::fromLatin1(kSettingsFileName);
+    const QString notTaken =
+        QStringLiteral("%1 が遅れて読み込めましたが、監視か設定を始めた後なので、その設定は使いま"
+                       "せん。この実行では %1 に保存しません。プログラムを起動し直すと読み込みま"
+                       "す。")
+            .arg(name);
+    // Settings that change under the user's hands would be a surprise: taken only when asked,
+    // and only while nothing has been started with the empty ones.
+    if (m_state != CommandState::Ready) {
+        widgets::showWarning(this, "lateLoad", QStringLiteral("設定の読み込み"), notTaken);
+        return;
+    }
+    auto late = std::make_shared<SettingsReading>(std::move(reading));
+    widgets::askWithAllShown(
+        this, "lateLoad", QStringLiteral("設定の読み込み"),
+        QStringLiteral("%1 が遅れて読み込めました。この設定を使いますか？\n\nいいえのときは設定"
+                       "は空のままで、この実行では %1 に保存しません。")
+            .arg(name),
+        [this, late, notTaken] {
+            if (m_state != CommandState::Ready) {
+                widgets::showWarning(this, "lateLoad", QStringLiteral("設定の読み込み"), notTaken);
+                return;
+            }
+            const Status taken = takeSettings(*late);
+            ComposeEditorCommand();
+            if (!taken)
+                widgets::showWarning(this, "loadFailure", QStringLiteral("設定の読み込み"),
+                                     taken.reason());
+        });
 }
 
 void Form1::SetCommandState(CommandState state)
@@ -216,12 +276,32 @@ void Form1::measure(std::function<void(platform::FileLength)> then)
     });
 }
 
+bool Form1::cannotMeasure(FileLength length)
+{
+    const QString failure = length.isMeasured() ? QString() : m_lengths->failure();
+    if (failure.isEmpty())
+        return false;
+    // The time shown would say a check was made: it says that none could be.
+    Label6->setText(QStringLiteral("測れません"));
+    if (!m_saidCannotMeasure) {
+        m_saidCannotMeasure = true;
+        widgets::showWarning(this, "measureFailure", QStringLiteral("監視"),
+                             QStringLiteral("監視するファイルの長さを測れません。\n\n") + failure);
+    }
+    return true;
+}
+
 void Form1::StartMonitoring()
 {
     MonitorStateRecord &state = MonitorState;
-    measure([](FileLength length) { MonitorState.BaseLength = length; });
+    measure([this](FileLength length) {
+        MonitorState.BaseLength = length;
+        cannotMeasure(length);
+    });
     state.LastCheckTime = platform::formatTimeOfDay(m_clock.currentTime());
     Label6->setText(state.LastCheckTime);
+    if (!m_measuring) // answered already, within the call
+        cannotMeasure(state.BaseLength);
     state.TickCount = 0;
     Label8->setText(formatElapsedSeconds(state.TickCount));
     Label7->setText(QString::number(Settings.IntervalMinutes));
@@ -246,6 +326,10 @@ void Form1::OnTick()
 void Form1::finishCheck(FileLength length)
 {
     MonitorStateRecord &state = MonitorState;
+    if (cannotMeasure(length)) {
+        state.TickCount = 0; // the next check comes one interval later
+        return;
+    }
     state.LastLength = length;
     if (isChange(state.BaseLength, state.LastLength)) {
         StopTicking();

@@ -3,10 +3,12 @@
 
 #pragma once
 
+#include "platform/background_call.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
 #include "platform/length_source.h"
 #include "platform/notifier.h"
+#include "settings/settings.h"
 #include "widgets/window_system.h"
 
 #include <QMainWindow>
@@ -52,6 +54,9 @@ class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
+    // How data.txt is read at start-up.
+    using SettingsReader = std::function<SettingsReading()>;
+
     // What the main window works through. main() builds the real ones; tests and tools pass
     // stand-ins. None is optional.
     struct Services
@@ -61,9 +66,15 @@ public:
         std::unique_ptr<platform::Notifier> notifier;    // tells the desktop of an alert
         platform::Launcher &launcher;                    // starts the editor at 確認
         widgets::WindowSystem &windows;                  // how the alert may come up
+        SettingsReader reader = readSettings;            // reads data.txt at start-up
     };
 
     explicit Form1(Services services);
+    ~Form1() override;
+    Q_DISABLE_COPY_MOVE(Form1)
+
+    // How long start-up waits for data.txt before the window comes up without it.
+    static constexpr std::chrono::milliseconds kStartReadWait{2000};
 
     void SetCommandState(CommandState state);
     CommandState commandState() const { return m_state; }
@@ -88,6 +99,8 @@ private:
     void createLabels();
     void createTimer();
     void Load();
+    Status readAtStart(); // LoadSettings(), made off the window thread
+    void settingsAnsweredLate(SettingsReading reading);
     void M1_Click(); // Restart
     void M2_Click(); // Pause
     void M4_Click(); // Settings
@@ -96,13 +109,18 @@ private:
     // Asks for the watched file's length; then runs with it once it is known.
     void measure(std::function<void(platform::FileLength)> then);
     void finishCheck(platform::FileLength length); // what a check tick does with the length
+    // Whether length says the watch cannot measure at all; if so, the window says it.
+    bool cannotMeasure(platform::FileLength length);
 
     platform::Clock &m_clock;
     std::unique_ptr<platform::LengthSource> m_lengths;
     std::unique_ptr<platform::Notifier> m_notifier;
     platform::Launcher &m_launcher;
     widgets::WindowSystem &m_windows;
+    SettingsReader m_reader;
+    std::shared_ptr<platform::BackgroundCall<SettingsReading>> m_startRead; // while unanswered
     bool m_measuring = false;
+    bool m_saidCannotMeasure = false;
     CommandState m_state = CommandState::Ready;
 
     QAction *M5 = nullptr;

@@ -6,8 +6,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 #include <atomic>
 #include <limits>
@@ -25,6 +28,9 @@ constexpr QLatin1String kDefaultAction("default");
 // minutes still answers in the end, and its answer is what lets an unwanted notice be taken
 // down (see send()).
 constexpr int kNoTimeout = std::numeric_limits<int>::max();
+// How long the end of the program waits for the number of a notice still being shown, so as to
+// take it down: short enough that Exit still ends the program at once.
+constexpr int kExitWaitMilliseconds = 200;
 
 // A name for a connection of a notifier's own, which no other connection of the process has.
 QString connectionName()
@@ -55,19 +61,39 @@ public:
     {
     }
 
-    // A notice still up when the program ends goes with it.
+    // A notice still up when the program ends goes with it. One whose number has not come yet
+    // is waited for a little (its answer comes on the bus's own thread), then taken down too; a
+    // server slower than that shows it after the program has gone, and nothing can be done.
     ~DesktopNotifier() override
     {
-        withdraw();
+        m_wanted.reset();
+        m_picked = nullptr;
+        if (m_bus && m_inFlight && m_pendingNotify) {
+            const QDeadlineTimer deadline(kExitWaitMilliseconds);
+            while (!m_pendingNotify->isFinished() && !deadline.hasExpired())
+                QThread::msleep(5);
+            if (m_pendingNotify->isFinished()) {
+                const QDBusMessage reply = m_pendingNotify->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage && fromTheServer(reply))
+                    m_id = reply.arguments().value(0).toUInt();
+            }
+        }
+        if (m_bus && m_id != 0) {
+            // Sent and answered before the connection goes, or a queued close could go with it.
+            QDBusMessage close = QDBusMessage::createMethodCall(
+                kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+            close << m_id;
+            m_bus->call(close, QDBus::Block, kExitWaitMilliseconds);
+        }
         if (m_bus && m_reach == Reach::OwnAgainWhenLost)
             QDBusConnection::disconnectFromBus(m_bus->name());
     }
 
     void show(const Notice &notice, Picked picked) override
     {
-        // A bus that was there and went has been restarted, or soon will be: try again at each
-        // notice. One that was never there is not looked for again.
-        if (m_bus && m_hadBus && !m_bus->isConnected() && m_reach == Reach::OwnAgainWhenLost)
+        // A bus that went, or was not there yet, is looked for again at each notice until
+        // one is found: a session bus restarted, or one that came up after the program.
+        if (m_bus && !m_bus->isConnected() && m_reach == Reach::OwnAgainWhenLost)
             loseBus();
         if (!m_bus)
             reachBus();
@@ -98,17 +124,36 @@ private:
         if (m_bus)
             QDBusConnection::disconnectFromBus(m_bus->name());
         m_bus.reset();
+        m_owners.reset();
+        m_owner.clear();
+        forgetTheServer();
+    }
+
+    // The server's numbers and capabilities are its own: a server that went (or one that
+    // took its place) knows none of them, and a notice of its number there is another's.
+    void forgetTheServer()
+    {
         ++m_generation;
         m_inFlight = false;
+        m_pendingNotify.reset();
         m_id = 0;
         m_markupKnown = false;
         m_token.clear();
     }
 
+    // An answer from the server of the moment, or one from before it took the name.
+    bool fromTheServer(const QDBusMessage &reply) const
+    {
+        return m_owner.isEmpty() || reply.service() == m_owner;
+    }
+
     void reachBus()
     {
         m_bus = m_reachBus();
-        m_hadBus = m_hadBus || m_bus->isConnected();
+        m_owners = std::make_unique<QDBusServiceWatcher>(kService, *m_bus,
+                                                         QDBusServiceWatcher::WatchForOwnerChange);
+        connect(m_owners.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+                &DesktopNotifier::serverChanged);
         m_bus->connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                        SLOT(actionInvoked(uint, QString)));
         m_bus->connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
@@ -118,6 +163,21 @@ private:
     }
 
 private slots:
+    // The server went, or another took its name (restarted): what the notifier knew of the
+    // old one is forgotten, and the notice still wanted is shown on the new one.
+    void serverChanged(const QString & /*name*/, const QString & /*oldOwner*/,
+                       const QString &newOwner)
+    {
+        m_owner = newOwner;
+        // A Notify that reached the new server before the change was seen still answers:
+        // from the server that holds the name now, its notice is not left behind.
+        if (m_inFlight && m_pendingNotify && !newOwner.isEmpty())
+            closeWhenAnswered(*m_pendingNotify, newOwner);
+        forgetTheServer();
+        if (m_wanted && !newOwner.isEmpty())
+            send();
+    }
+
     void actionInvoked(uint id, const QString &action)
     {
         if (id == m_id && id != 0 && action == kDefaultAction && m_picked)
@@ -172,9 +232,10 @@ private:
         notify << QStringLiteral("Korrivel") << m_id << m_desktopEntry << sent.summary
                << (m_markup ? sent.body.toHtmlEscaped() : sent.body)
                << QStringList{kDefaultAction, QStringLiteral("表示")} << hints << qint32(-1);
-        call(notify, [this, sent](const QDBusMessage &reply) {
+        m_pendingNotify = call(notify, [this, sent](const QDBusMessage &reply) {
             m_inFlight = false;
-            if (reply.type() == QDBusMessage::ReplyMessage)
+            m_pendingNotify.reset();
+            if (reply.type() == QDBusMessage::ReplyMessage && fromTheServer(reply))
                 m_id = reply.arguments().value(0).toUInt();
             // What was asked for meanwhile: taken down, or another notice.
             if (!m_wanted)
@@ -184,18 +245,40 @@ private:
         });
     }
 
-    template <typename Then> void call(const QDBusMessage &message, const Then &then)
+    template <typename Then>
+    std::optional<QDBusPendingCall> call(const QDBusMessage &message, const Then &then)
     {
         if (!m_bus) { // never so once a notice is shown; nothing is then in flight
             m_inFlight = false;
-            return;
+            return std::nullopt;
         }
-        auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message, kNoTimeout), this);
+        const QDBusPendingCall pending = m_bus->asyncCall(message, kNoTimeout);
+        auto *watcher = new QDBusPendingCallWatcher(pending, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, then, generation = m_generation](QDBusPendingCallWatcher *finished) {
                     finished->deleteLater();
-                    if (generation == m_generation) // not an answer from a bus since lost
+                    // Not an answer from a bus since lost, nor from a server since replaced.
+                    if (generation == m_generation)
                         then(finished->reply());
+                });
+        return pending;
+    }
+
+    // A notice shown by owner for a Notify whose answer is no longer awaited is taken down.
+    void closeWhenAnswered(const QDBusPendingCall &pending, const QString &owner)
+    {
+        auto *watcher = new QDBusPendingCallWatcher(pending, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, owner, generation = m_generation](QDBusPendingCallWatcher *finished) {
+                    finished->deleteLater();
+                    const QDBusMessage reply = finished->reply();
+                    if (generation + 1 != m_generation || !m_bus || owner != m_owner ||
+                        reply.type() != QDBusMessage::ReplyMessage || reply.service() != owner)
+                        return;
+                    QDBusMessage close = QDBusMessage::createMethodCall(
+                        kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+                    close << reply.arguments().value(0).toUInt();
+                    m_bus->send(close);
                 });
     }
 
@@ -203,8 +286,11 @@ private:
     QString m_desktopEntry;
     Reach m_reach;
     std::optional<QDBusConnection> m_bus;
-    int m_generation = 0; // of the connection: one more each time the bus is reached anew
-    bool m_hadBus = false;
+    // Of the connection and the server: one more each time either changes.
+    int m_generation = 0;
+    std::unique_ptr<QDBusServiceWatcher> m_owners;
+    QString m_owner; // the server's unique name, once a change of server has told it
+    std::optional<QDBusPendingCall> m_pendingNotify; // the Notify in flight
     std::optional<Notice> m_wanted;
     Picked m_picked;
     QByteArray m_token; // for the action that follows

@@ -24,11 +24,16 @@ public:
 
     // One stat of path. An answer still outstanding when the source is destroyed is dropped.
     virtual void measure(const QString &path, const Answer &answer) = 0;
+    // Why the source cannot measure at all, once an answer has come Unmeasurable for want of
+    // it rather than for anything of the file's; empty while it can.
+    virtual QString failure() const { return {}; }
 };
 
 // Measures each length with measure (by default measureFile(): one stat, the file never
 // opened) on a thread of its own. Nothing waits for that thread: a stat that never returns (a
-// dead network share) leaves the program free to end.
+// dead network share) leaves the program free to end. One thread made with the source stands
+// by for when no new thread can be had (a limit on threads or on memory): the checks then
+// take turns on it.
 using Measure = std::function<FileLength(const QString &path)>;
 std::unique_ptr<LengthSource> makeThreadedLengthSource(Measure measure = measureFile);
 

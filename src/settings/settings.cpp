@@ -15,19 +15,10 @@ QString settingsPath()
     return QString::fromLatin1(kSettingsFileName);
 }
 
+using FileState = SettingsFileState;
+
 // What this run learnt of data.txt when it read and saved it: with Settings and MonitorState,
 // a shared record of the run, kept here as only the store reads it (forgetSettingsFile()).
-struct FileState
-{
-    // Why data.txt could not be read at start-up; while set, this run never writes over it.
-    QString unreadableReason;
-    // Why the editor that data.txt names at start-up is not this user's choice; cleared once
-    // the user's own save has replaced it.
-    QString untrustedReason;
-    // data.txt as this run last read, wrote or was told to overwrite it.
-    platform::FileStamp known;
-};
-
 FileState &fileState()
 {
     static FileState state;
@@ -38,15 +29,14 @@ FileState &fileState()
 
 SettingsRecord Settings;
 
-Status LoadSettings()
+SettingsReading readSettings()
 {
-    fileState().unreadableReason.clear();
-    fileState().untrustedReason.clear();
+    SettingsReading reading;
+    FileState &file = reading.file;
     platform::removeSaveLeftovers(settingsPath());
-    fileState().known = platform::stampOf(settingsPath());
+    file.known = platform::stampOf(settingsPath());
 
-    // Only the stored fields: EditorCommand is ComposeEditorCommand()'s.
-    StoredSettings &stored = Settings;
+    StoredSettings &stored = reading.stored;
     stored = defaultSettings();
 
     // Read once, and judged by the walk to it and the descriptor that was read.
@@ -55,18 +45,19 @@ Status LoadSettings()
     const platform::FileContents &contents = read.contents;
     switch (contents.outcome) {
     case platform::FileContents::Outcome::Missing:
-        return Status::success();
+        return reading;
     case platform::FileContents::Outcome::LinkRefused:
-        return Status::failure(contents.reason);
+        reading.status = Status::failure(contents.reason);
+        return reading;
     case platform::FileContents::Outcome::Unreadable:
-        fileState().unreadableReason = contents.reason;
+        file.unreadableReason = contents.reason;
         break;
     case platform::FileContents::Outcome::Read: {
         bool complete = false;
         StoredSettings parsed = parseSettings(contents.bytes, &complete);
         if (contents.truncated && !complete) {
             // Taking the part that fits would save the record shortened at the next ＯＫ.
-            fileState().unreadableReason =
+            file.unreadableReason =
                 QStringLiteral("%1 バイトを超えていて、設定が最後まで読めません")
                     .arg(kMaxSettingsFileBytes);
             break;
@@ -75,15 +66,39 @@ Status LoadSettings()
         if (read.untrusted) {
             // The reason ends with the way out that works for it: ＯＫ and はい are promised
             // only where they can lift the refusal.
-            fileState().untrustedReason = *read.untrusted;
-            return Status::failure(QStringLiteral("この設定のエディタは起動しません: %1。")
-                                       .arg(fileState().untrustedReason));
+            file.untrustedReason = *read.untrusted;
+            reading.status = Status::failure(
+                QStringLiteral("この設定のエディタは起動しません: %1。").arg(file.untrustedReason));
         }
-        return Status::success();
+        return reading;
     }
     }
-    return Status::failure(QStringLiteral("%1 を読み込めませんでした: %2")
-                               .arg(settingsPath(), fileState().unreadableReason));
+    reading.status = Status::failure(
+        QStringLiteral("%1 を読み込めませんでした: %2").arg(settingsPath(), file.unreadableReason));
+    return reading;
+}
+
+SettingsReading unansweredSettings(const QString &reason)
+{
+    SettingsReading reading;
+    reading.stored = defaultSettings();
+    reading.file.unreadableReason = reason;
+    reading.status = Status::failure(
+        QStringLiteral("%1 を読み込めませんでした: %2").arg(settingsPath(), reason));
+    return reading;
+}
+
+Status takeSettings(const SettingsReading &reading)
+{
+    // Only the stored fields: EditorCommand is ComposeEditorCommand()'s.
+    static_cast<StoredSettings &>(Settings) = reading.stored;
+    fileState() = reading.file;
+    return reading.status;
+}
+
+Status LoadSettings()
+{
+    return takeSettings(readSettings());
 }
 
 void ComposeEditorCommand()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "platform/file_reading.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -64,6 +65,39 @@ inline constexpr char kSettingsFileName[] = "data.txt";
 
 // The longest data.txt that is read whole; a longer record is neither read nor written.
 inline constexpr qint64 kMaxSettingsFileBytes = qint64(1) << 20;
+
+// What the store knows of data.txt from reading and saving it.
+struct SettingsFileState
+{
+    // Why data.txt could not be read at start-up; while set, this run never writes over it.
+    QString unreadableReason;
+    // Why the editor that data.txt names at start-up is not this user's choice; cleared once
+    // the user's own save has replaced it.
+    QString untrustedReason;
+    // data.txt as this run last read, wrote or was told to overwrite it.
+    platform::FileStamp known;
+};
+
+// One reading of data.txt, not yet taken into the run: LoadSettings() in two steps, so that
+// the reading, which waits on the file system (a slow share may not answer for a long time),
+// can be made off the window thread.
+struct SettingsReading
+{
+    Status status = Status::success();
+    StoredSettings stored;
+    SettingsFileState file;
+};
+
+// Reads data.txt as LoadSettings() does, and removes what killed saves left beside it, but
+// touches no shared record: safe on any thread.
+SettingsReading readSettings();
+
+// The reading of a data.txt that did not answer: the defaults, a failure naming the file and
+// reason, and a data.txt that this run then never overwrites.
+SettingsReading unansweredSettings(const QString &reason);
+
+// Takes reading into Settings and the store (on the window thread), and gives its status.
+Status takeSettings(const SettingsReading &reading);
 
 // Fills the stored fields of Settings from data.txt, and removes what killed saves left
 // beside it. data.txt is read once, reached and judged by one walk (readSettingsFile()): one

@@ -14,6 +14,7 @@
 #include "widgets/place.h"
 #include "widgets/push_button.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -50,8 +51,13 @@ void askToAllowTheEditor(QWidget *owner)
 
 } // namespace
 
-Form3::Form3(QWidget *owner, QLabel *intervalLabel)
-    : widgets::SolidWindow(look::kCyan, owner, Qt::Window), m_intervalLabel(intervalLabel)
+Form3::Form3(QWidget *owner, QLabel *intervalLabel, Saver saver)
+    : widgets::SolidWindow(look::kCyan, owner, Qt::Window), m_intervalLabel(intervalLabel),
+      m_saver(saver ? std::move(saver) : Saver([](const StoredSettings &record) {
+          SaveOutcome outcome;
+          outcome.status = SaveSettings(record, &outcome.unstorable);
+          return outcome;
+      }))
 {
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -69,6 +75,12 @@ Form3::Form3(QWidget *owner, QLabel *intervalLabel)
     move(look::twipsPoint(360, 660));
 
     Load();
+}
+
+Form3::~Form3()
+{
+    if (m_save)
+        m_save->drop();
 }
 
 std::span<const Form3::FieldRow> Form3::fieldRows()
@@ -213,19 +225,60 @@ void Form3::Command1_Click()
         return;
     }
     // Saved first: a save that fails takes nothing, so キャンセル leaves the run on what data.txt
-    // holds.
-    std::optional<SettingsField> unstorable;
-    if (Status saved = SaveSettings(edited, &unstorable); !saved) {
-        refuse(unstorable ? QStringLiteral("「%1」の内容は保存できません。%2")
-                                .arg(captionOf(*unstorable), saved.reason())
-                          : saved.reason());
+    // holds. The save waits on the file system (a share may stall), off the window thread.
+    const QString typedInterval = Text2->text();
+    const auto answered = [this, edited, interval = *interval,
+                           typedInterval](const SaveOutcome &saved) {
+        saveAnswered(saved, edited, interval, typedInterval);
+    };
+    m_save = platform::BackgroundCall<SaveOutcome>::start(
+        [saver = m_saver, edited] { return saver(edited); }, this,
+        [this, answered](const SaveOutcome &saved) {
+            m_save.reset();
+            showSaving(false);
+            answered(saved);
+        });
+    if (!m_save) { // no thread to be had: saved here
+        answered(m_saver(edited));
+    } else if (std::optional<SaveOutcome> saved = m_save->waitFor(kSaveWait)) {
+        m_save.reset();
+        answered(*saved);
+    } else {
+        showSaving(true);
+    }
+}
+
+void Form3::showSaving(bool saving)
+{
+    // One save at a time, and no closing while it runs: the settings in force change only
+    // once it has answered, and the window is there to say how it went.
+    Command1->setText(saving ? QStringLiteral("保存中…") : QStringLiteral("ＯＫ"));
+    Command1->setEnabled(!saving);
+    Command2->setEnabled(!saving);
+}
+
+void Form3::closeEvent(QCloseEvent *event)
+{
+    if (m_save)
+        event->ignore();
+    else
+        widgets::SolidWindow::closeEvent(event);
+}
+
+void Form3::saveAnswered(const SaveOutcome &saved, const StoredSettings &edited, qint16 interval,
+                         const QString &typedInterval)
+{
+    if (!saved.status) {
+        refuse(saved.unstorable ? QStringLiteral("「%1」の内容は保存できません。%2")
+                                      .arg(captionOf(*saved.unstorable), saved.status.reason())
+                                : saved.status.reason());
         return;
     }
 
     // Taken in this order, whatever order the rows are laid out in: the interval, the watched
     // file and the editor, the command built from them, then the three texts.
-    m_intervalLabel->setText(Text2->text());
-    Settings.IntervalMinutes = *interval;
+    m_intervalLabel->setText(typedInterval);
+    Settings.IntervalMinutes = interval;
     Settings.CheckFile = edited.CheckFile;
     Settings.Editor = edited.Editor;
     ComposeEditorCommand();

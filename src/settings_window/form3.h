@@ -3,9 +3,14 @@
 
 #pragma once
 
+#include "platform/background_call.h"
 #include "settings/settings.h"
 #include "widgets/solid_window.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 
 class QGroupBox;
@@ -43,8 +48,26 @@ class Form3 : public widgets::SolidWindow
 {
     Q_OBJECT
 public:
+    // What a save gave: its status and, when a text cannot be stored, which field.
+    struct SaveOutcome
+    {
+        Status status = Status::success();
+        std::optional<SettingsField> unstorable;
+    };
+    // How ＯＫ saves: SaveSettings() unless a test says otherwise.
+    using Saver = std::function<SaveOutcome(const StoredSettings &record)>;
+
     // intervalLabel is the main window's label that ＯＫ shows the typed interval in.
-    Form3(QWidget *owner, QLabel *intervalLabel);
+    Form3(QWidget *owner, QLabel *intervalLabel, Saver saver = nullptr);
+    ~Form3() override;
+    Q_DISABLE_COPY_MOVE(Form3)
+
+    // How long ＯＫ waits for the save before the window says it is saving and lets the
+    // program go on: a local disk answers well within it.
+    static constexpr std::chrono::milliseconds kSaveWait{100};
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // One row of the window for each field that a text box edits: the box, its caption and
@@ -72,6 +95,10 @@ private:
     void Load();
     void Command1_Click(); // ＯＫ
     void Command2_Click(); // キャンセル
+    // ＯＫ once the save of edited has answered: takes it, or says why not.
+    void saveAnswered(const SaveOutcome &saved, const StoredSettings &edited, qint16 interval,
+                      const QString &typedInterval);
+    void showSaving(bool saving);
 
     // Says what is wrong in a message over this window, which stays open.
     void refuse(const QString &message);
@@ -79,6 +106,8 @@ private:
     QString captionOf(SettingsField field) const;
 
     QLabel *m_intervalLabel;
+    Saver m_saver;
+    std::shared_ptr<platform::BackgroundCall<SaveOutcome>> m_save; // while unanswered
 
     QLabel *Label1 = nullptr;
     QLineEdit *Text1 = nullptr;
