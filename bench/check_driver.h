@@ -15,9 +15,12 @@ namespace korrivel::bench {
 // The services the program itself runs with.
 inline Form1::Services programServices()
 {
-    return {platform::systemClock(), platform::makeThreadedLengthSource(),
-            platform::makeDesktopNotifier(QString()), platform::processLauncher(),
-            widgets::desktopWindowSystem()};
+    return {platform::systemClock(),
+            platform::makeThreadedLengthSource(),
+            platform::makeDesktopNotifier(QString()),
+            platform::processLauncher(),
+            widgets::desktopWindowSystem(),
+            readSettings};
 }
 
 // Runs the event loop until the length the window asked for has come back.

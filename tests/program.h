@@ -181,7 +181,7 @@ public:
         notices = recorder.get();
         form = std::make_unique<Form1>(Form1::Services{
             clock, lengths ? std::move(lengths) : std::make_unique<ImmediateLengths>(),
-            std::move(recorder), launches, windows});
+            std::move(recorder), launches, windows, readSettings});
     }
 
     QString dir() const { return cwd.path(); }

@@ -105,7 +105,7 @@ void Form1Test::startUpSaysWhyDataTxtCannotBeRead()
     RecordingLauncher launches;
     RecordingWindowSystem windows;
     Form1 form({clock, std::make_unique<ImmediateLengths>(), std::make_unique<RecordingNotifier>(),
-                launches, windows});
+                launches, windows, readSettings});
     form.show();
 
     QTRY_VERIFY(form.findChild<QMessageBox *>("loadFailure"));

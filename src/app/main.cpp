@@ -7,6 +7,7 @@
 #include "platform/launcher.h"
 #include "platform/length_source.h"
 #include "platform/notifier.h"
+#include "settings/settings.h"
 #include "widgets/application.h"
 #include "widgets/window_system.h"
 
@@ -111,9 +112,12 @@ void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext &contex
 korrivel::Form1::Services makeServices()
 {
     using namespace korrivel;
-    return {platform::systemClock(), platform::makeThreadedLengthSource(),
+    return {platform::systemClock(),
+            platform::makeThreadedLengthSource(),
             platform::makeDesktopNotifier(QGuiApplication::desktopFileName()),
-            platform::processLauncher(), widgets::desktopWindowSystem()};
+            platform::processLauncher(),
+            widgets::desktopWindowSystem(),
+            readSettings};
 }
 
 // The run proper: what an allocation failure at the start ends, with one line of its own.

@@ -66,7 +66,7 @@ public:
         std::unique_ptr<platform::Notifier> notifier;    // tells the desktop of an alert
         platform::Launcher &launcher;                    // starts the editor at 確認
         widgets::WindowSystem &windows;                  // how the alert may come up
-        SettingsReader reader = readSettings;            // reads data.txt at start-up
+        SettingsReader reader;                           // reads data.txt at start-up
     };
 
     explicit Form1(Services services);

@@ -23,8 +23,12 @@ namespace {
 // The program's own services on the sample clock.
 Form1::Services servicesAt(platform::Clock &clock)
 {
-    return {clock, platform::makeThreadedLengthSource(), platform::makeDesktopNotifier(QString()),
-            platform::processLauncher(), widgets::desktopWindowSystem()};
+    return {clock,
+            platform::makeThreadedLengthSource(),
+            platform::makeDesktopNotifier(QString()),
+            platform::processLauncher(),
+            widgets::desktopWindowSystem(),
+            readSettings};
 }
 
 class SampleClock final : public platform::Clock
