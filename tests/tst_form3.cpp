@@ -527,8 +527,8 @@ void Form3Test::onlyAnAnswerSeeingEveryArgumentAllowsTheEditor()
     if (!fixedFirst) {
         // はい could not lift it: the question is not asked, and 確認 says why.
         QVERIFY(!program.form->findChild<QMessageBox *>("allowEditor"));
-        QVERIFY2(untrustedEditorReason()->contains(QStringLiteral("chmod o-w data.txt")),
-                 qPrintable(*untrustedEditorReason()));
+        const QString reason = untrustedEditorReason().value_or(QString());
+        QVERIFY2(reason.contains(QStringLiteral("chmod o-w data.txt")), qPrintable(reason));
         return;
     }
     auto *ask = child<QMessageBox>(program.form.get(), "allowEditor");

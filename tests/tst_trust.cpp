@@ -188,8 +188,8 @@ void TrustTest::aFuseMountOfAnotherUsersChoosesNothing()
     if (refusal.isEmpty()) {
         QVERIFY2(!untrusted, qPrintable(untrusted.value_or(QString())));
     } else {
-        QVERIFY(untrusted);
-        QVERIFY2(untrusted->contains(refusal), qPrintable(*untrusted));
+        const QString reason = untrusted.value_or(QString());
+        QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
 }
 

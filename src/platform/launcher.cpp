@@ -72,9 +72,7 @@ QString textOf(QStringView line, qsizetype begin, qsizetype end)
 bool isExecutableFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat status
-    {
-    };
+    struct stat status = {};
     return ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
            ::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0;
 }

@@ -272,14 +272,17 @@ std::optional<QString> untrustedFile(const QString &shown, int fd, const struct 
     // The user's own save replaces another's file by rename with one of the user's: in a folder
     // of the user's own (a sticky one too, as its owner); root's save keeps the owner.
     const bool saveMakesItTheirs = me != 0 && folder.st_uid == me && (folder.st_mode & S_IWUSR);
-    if (!isUsersOrRoots(file.st_uid))
+    if (!isUsersOrRoots(file.st_uid)) {
+        QString wayOut = ownFolderInstead();
+        if (saveMakesItTheirs)
+            wayOut = saveThenApprove();
+        else if (me == 0)
+            wayOut = QStringLiteral("`chown root %1` で持ち主を変えてから、"
+                                    "プログラムを起動し直してください")
+                         .arg(name);
         return QStringLiteral("%1 の持ち主がほかのユーザー（%2）です。%3")
-            .arg(shown, userName(file.st_uid),
-                 saveMakesItTheirs ? saveThenApprove()
-                 : me == 0 ? QStringLiteral("`chown root %1` で持ち主を変えてから、"
-                                            "プログラムを起動し直してください")
-                                 .arg(name)
-                           : ownFolderInstead());
+            .arg(shown, userName(file.st_uid), wayOut);
+    }
     if (file.st_mode & S_IWOTH)
         return QStringLiteral("%1 はほかのユーザーも書き換えられます（モード %2）。"
                               "`chmod o-w %3` を実行してから、プログラムを起動し直してください")
@@ -327,7 +330,8 @@ std::optional<QString> untrustedMount(dev_t device, const QByteArray &mountinfo)
         const QByteArray &type = fields[dash + 1];
         if (type != "fuse" && type != "fuseblk" && !type.startsWith("fuse."))
             continue;
-        for (const QByteArray &option : fields[dash + 3].split(',')) {
+        const QList<QByteArray> options = fields[dash + 3].split(',');
+        for (const QByteArray &option : options) {
             if (!option.startsWith("user_id="))
                 continue;
             bool ok = false;
