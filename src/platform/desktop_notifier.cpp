@@ -252,7 +252,7 @@ private:
             m_inFlight = false;
             return std::nullopt;
         }
-        const QDBusPendingCall pending = m_bus->asyncCall(message, kNoTimeout);
+        QDBusPendingCall pending = m_bus->asyncCall(message, kNoTimeout); // moved out
         auto *watcher = new QDBusPendingCallWatcher(pending, this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [this, then, generation = m_generation](QDBusPendingCallWatcher *finished) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <system_error>
+#include <tuple>
 
 namespace korrivel::platform {
 namespace {
@@ -44,7 +45,7 @@ int startDetached(std::function<void()> work)
     }
     ::pthread_attr_destroy(&attributes);
     if (failed == 0)
-        (void)owned.release(); // the thread's now
+        std::ignore = owned.release(); // the thread's now
     return failed;
 }
 
