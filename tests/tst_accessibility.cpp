@@ -188,8 +188,9 @@ void AccessibilityTest::closedAlertsLeaveNoInterfaces()
         Form2 *alert = ShowAlert(program.form.get(), [] {},
                                  {program.launches, *program.notices, program.windows});
         // What a screen reader asks of it.
-        for (const QLabel *label : alert->findChildren<QLabel *>())
-            QVERIFY(accessible(const_cast<QLabel *>(label)));
+        const QList<QLabel *> labels = alert->findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            QVERIFY(accessible(label));
         child<QPushButton>(alert, "Command2")->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!program.alert());
@@ -310,6 +311,7 @@ void AccessibilityTest::alertOpeningElsewhereIsAnnounced()
         ShowAlert(program.form.get(), [] {}, {program.launches, *program.notices, program.windows});
     QWidget *notice = alert->findChild<QWidget *>(QStringLiteral("announcement"));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    Q_UNUSED(announcement)
     QVERIFY(!notice);
     QSKIP("Qt 6.8 announces through its accessibility bridge, which the offscreen platform does "
           "not have; tools/check-screen-reader.sh hears it");
