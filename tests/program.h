@@ -7,10 +7,10 @@
 // its main window as start-up leaves it, and what the tests ask of it.
 
 #include "alert/form2.h"
+#include "desktop/window_system.h"
 #include "monitor/form1.h"
 #include "settings_window/form3.h"
 #include "test_support.h"
-#include "widgets/window_system.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,7 +121,7 @@ private:
 
 // A window system that can do what the test says (by default, what Wayland can), and counts
 // the alert's requests for attention.
-class RecordingWindowSystem final : public widgets::WindowSystem
+class RecordingWindowSystem final : public desktop::WindowSystem
 {
 public:
     explicit RecordingWindowSystem(Abilities abilities = {}) : WindowSystem(abilities) {}

@@ -784,7 +784,7 @@ void Form2Test::alertComesUpAsThePlatformAllows()
     QFETCH(QString, platform);
     QFETCH(bool, userActivationCounts);
     // The window system as the platform named lets it be, offscreen; it outlives the alert.
-    RecordingWindowSystem windows(widgets::WindowSystem::abilitiesOf(platform));
+    RecordingWindowSystem windows(desktop::WindowSystem::abilitiesOf(platform));
     AlertFixture fixture(QStringLiteral("/bin/true"));
     fixture.launches.startsProcesses = false;
     QVERIFY(fixture.takeFocus(AlertFixture::Focus::Elsewhere));

@@ -3,11 +3,11 @@
 
 #pragma once
 
+#include "desktop/window_system.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "widgets/key_guard.h"
 #include "widgets/solid_window.h"
-#include "widgets/window_system.h"
 
 #include <functional>
 
@@ -26,7 +26,7 @@ struct AlertServices
 {
     platform::Launcher &launcher;
     platform::Notifier &notifier;
-    widgets::WindowSystem &windows;
+    desktop::WindowSystem &windows;
 };
 
 // The red "Caution" window that a changed length opens.

@@ -16,7 +16,7 @@ void presentAlert(Form2 *alert, const AlertServices &services)
     const bool ourFocus = services.windows.programHasFocus();
     alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
     if (!ourFocus) {
-        const widgets::WindowSystem::Abilities &can = services.windows.abilities();
+        const desktop::WindowSystem::Abilities &can = services.windows.abilities();
         alert->holdKeys(can.showsWithoutActivating && can.activationIsTheUsers
                             ? widgets::KeyGuard::Arming::AlsoByActivation
                             : widgets::KeyGuard::Arming::PointerOrPause);

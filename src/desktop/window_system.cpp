@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 
-#include "widgets/window_system.h"
+#include "desktop/window_system.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -12,7 +12,7 @@
 #include <X11/Xlib.h>
 #endif
 
-namespace korrivel::widgets {
+namespace korrivel::desktop {
 namespace {
 
 constexpr char kActivationToken[] = "XDG_ACTIVATION_TOKEN";
@@ -73,4 +73,4 @@ WindowSystem &desktopWindowSystem()
     return running;
 }
 
-} // namespace korrivel::widgets
+} // namespace korrivel::desktop

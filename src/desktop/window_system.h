@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace korrivel::widgets {
+namespace korrivel::desktop {
 
 // What the window system lets a window do as it opens while another program has the focus,
 // and the few requests the alert makes of it. The program uses desktopWindowSystem(); tests
@@ -56,4 +56,4 @@ private:
 // The window system the program runs on.
 WindowSystem &desktopWindowSystem();
 
-} // namespace korrivel::widgets
+} // namespace korrivel::desktop
