@@ -773,16 +773,14 @@ void Form2Test::screenReaderActsAtOnce()
 void Form2Test::alertComesUpAsThePlatformAllows_data()
 {
     QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("userActivationCounts");
-    QTest::newRow("X11") << "xcb" << true;
-    QTest::newRow("Wayland") << "wayland" << false;
-    QTest::newRow("offscreen") << "offscreen" << false;
+    QTest::newRow("X11") << "xcb";
+    QTest::newRow("Wayland") << "wayland";
+    QTest::newRow("offscreen") << "offscreen";
 }
 
 void Form2Test::alertComesUpAsThePlatformAllows()
 {
     QFETCH(QString, platform);
-    QFETCH(bool, userActivationCounts);
     // The window system as the platform named lets it be, offscreen; it outlives the alert.
     RecordingWindowSystem windows(desktop::WindowSystem::abilitiesOf(platform));
     AlertFixture fixture(QStringLiteral("/bin/true"));
@@ -803,18 +801,27 @@ void Form2Test::alertComesUpAsThePlatformAllows()
     QCOMPARE(fixture.launches.plans.size(), 0);
     QVERIFY(alert->keys().holding());
 
-    // Shown again while another program has the focus, the alert that is up has settled
-    // without it: the user's later activation is theirs where windows open without one.
+    // Shown again while another program has the focus, then switched to long after it was
+    // drawn: still no sign of the user on any platform, however late the activation comes.
     QVERIFY(fixture.takeFocus(AlertFixture::Focus::Elsewhere));
     QTRY_VERIFY(!alert->isActiveWindow());
     presentAlert(alert, {fixture.launches, *fixture.notices, windows});
-    auto *settle = alert->findChild<QTimer *>("keyGuardSettle");
-    QVERIFY(settle->isActive());
-    QTimerEvent due(settle->timerId());
-    QCoreApplication::sendEvent(settle, &due);
+    // Time passes while the user types on elsewhere: whatever the guard waits for runs out,
+    // except the pause in typing.
+    const QList<QTimer *> timers = alert->keys().findChildren<QTimer *>();
+    for (QTimer *timer : timers) {
+        if (timer->isActive() && timer->objectName() != u"keyGuardPause") {
+            QTimerEvent due(timer->timerId());
+            QCoreApplication::sendEvent(timer, &due);
+        }
+    }
+    QVERIFY(AlertFixture::focusOn(alert));
     QVERIFY(alert->keys().holding());
-    QVERIFY(AlertFixture::focusOn(alert)); // the user switches to it
-    QCOMPARE(alert->keys().holding(), !userActivationCounts);
+    press(alert->focusWidget(), Qt::Key_Return);
+    QCOMPARE(fixture.launches.plans.size(), 0);
+    // A pointer press in it is.
+    QTest::mouseClick(alert, Qt::LeftButton);
+    QVERIFY(!alert->keys().holding());
 }
 
 void Form2Test::desktopIsAskedForAttentionOnlyWithoutTheFocus()

@@ -13,7 +13,6 @@
 #include <QTimer>
 
 using namespace korrivel;
-using Arming = widgets::KeyGuard::Arming;
 
 namespace {
 
@@ -89,10 +88,11 @@ public:
 
 enum class Step
 {
-    Paint,    // the window is drawn for the first time
-    Settle,   // the window has stayed as it is since it was drawn
+    Paint,    // the window is drawn
     Activate, // the window gets the focus
     Deactivate,
+    Click,  // a pointer press inside it
+    Notice, // the user picked its notice
 };
 
 } // namespace
@@ -103,8 +103,8 @@ class KeyGuardTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void activationCountsOnlyAfterTheWindowWasLeftInactive_data();
-    void activationCountsOnlyAfterTheWindowWasLeftInactive();
+    void onlyEvidenceOfTheUserLiftsTheGuard_data();
+    void onlyEvidenceOfTheUserLiftsTheGuard();
     void heldKeysReachNothingAndEveryKeyRestartsThePause_data();
     void heldKeysReachNothingAndEveryKeyRestartsThePause();
     void aKeyLetGoThatWasNeverSeenPressedHoldsAgain_data();
@@ -113,52 +113,48 @@ private slots:
     void afterTheUserShowsTheyMeanItEveryKeyActs();
 };
 
-void KeyGuardTest::activationCountsOnlyAfterTheWindowWasLeftInactive_data()
+void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard_data()
 {
-    QTest::addColumn<Arming>("arming");
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<bool>("held");
     using S = Step;
-    // Wayland gives every new window the focus: its activation tells nothing of the user.
-    QTest::newRow("Wayland, activated later")
-        << Arming::PointerOrPause << QList<S>{S::Paint, S::Settle, S::Activate} << true;
-    // X11: a window manager that focuses the window as it maps it (sway through Xwayland).
-    QTest::newRow("X11, activated as it maps")
-        << Arming::AlsoByActivation << QList<S>{S::Paint, S::Activate} << true;
-    QTest::newRow("X11, activated before it is drawn")
-        << Arming::AlsoByActivation << QList<S>{S::Activate, S::Paint, S::Settle, S::Activate}
-        << true;
-    QTest::newRow("X11, activated as it maps, then switched away and back")
-        << Arming::AlsoByActivation
-        << QList<S>{S::Paint, S::Activate, S::Settle, S::Deactivate, S::Activate} << true;
-    // X11: the window manager left it without the focus; only the user gives it.
-    QTest::newRow("X11, left inactive, then activated")
-        << Arming::AlsoByActivation << QList<S>{S::Paint, S::Settle, S::Activate} << false;
-    QTest::newRow("X11, left inactive, not activated")
-        << Arming::AlsoByActivation << QList<S>{S::Paint, S::Settle} << true;
+    // Activations tell nothing, however they come: as the window maps (Wayland, sway and
+    // weston through Xwayland), late after it was drawn (a compositor stopped at the map), or
+    // after the window sat inactive (as a switch through the task bar gives it).
+    QTest::newRow("activated as it maps") << QList<S>{S::Activate, S::Paint} << true;
+    QTest::newRow("activated after it was drawn") << QList<S>{S::Paint, S::Activate} << true;
+    QTest::newRow("left inactive, then activated")
+        << QList<S>{S::Paint, S::Deactivate, S::Paint, S::Activate} << true;
+    QTest::newRow("activated, switched away and back")
+        << QList<S>{S::Paint, S::Activate, S::Deactivate, S::Activate} << true;
+    // Evidence: the pointer, or the notice.
+    QTest::newRow("activated, then clicked") << QList<S>{S::Paint, S::Activate, S::Click} << false;
+    QTest::newRow("clicked while inactive") << QList<S>{S::Paint, S::Click} << false;
+    QTest::newRow("its notice picked") << QList<S>{S::Paint, S::Notice, S::Activate} << false;
 }
 
-void KeyGuardTest::activationCountsOnlyAfterTheWindowWasLeftInactive()
+void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard()
 {
-    QFETCH(Arming, arming);
     QFETCH(QList<Step>, steps);
     QFETCH(bool, held);
     Guarded guarded;
-    guarded.guard.hold(arming);
+    guarded.guard.hold();
     for (Step step : steps) {
         switch (step) {
         case Step::Paint:
             guarded.paint();
-            break;
-        case Step::Settle:
-            if (guarded.timer("keyGuardSettle")->isActive())
-                guarded.elapse("keyGuardSettle");
             break;
         case Step::Activate:
             guarded.send(QEvent::WindowActivate);
             break;
         case Step::Deactivate:
             guarded.send(QEvent::WindowDeactivate);
+            break;
+        case Step::Click:
+            QTest::mousePress(&guarded.window, Qt::LeftButton);
+            break;
+        case Step::Notice:
+            guarded.guard.release();
             break;
         }
     }
@@ -183,7 +179,7 @@ void KeyGuardTest::heldKeysReachNothingAndEveryKeyRestartsThePause()
     QFETCH(QEvent::Type, type);
     QFETCH(bool, repeat);
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.guard.hold();
     QTimer *pause = guarded.timer("keyGuardPause");
     QVERIFY(pause->isActive());
     pause->stop(); // as if the pause were about to run out
@@ -212,7 +208,7 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     QFETCH(bool, seenPressed);
     QFETCH(bool, heldAgain);
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.guard.hold();
     if (seenPressed)
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B);
     guarded.elapse("keyGuardPause");
@@ -234,7 +230,7 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
 void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
 {
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.guard.hold();
     guarded.elapse("keyGuardPause");
     QVERIFY(guarded.guard.liftedByPause());
     widgets::PushButton *dismiss = guarded.dismiss;
@@ -269,7 +265,7 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
 void KeyGuardTest::afterTheUserShowsTheyMeanItEveryKeyActs()
 {
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.guard.hold();
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_C); // held down before the click
     QTest::mousePress(&guarded.window, Qt::LeftButton);
     QVERIFY(!guarded.guard.holding() && !guarded.guard.liftedByPause());

@@ -15,12 +15,8 @@ void presentAlert(Form2 *alert, const AlertServices &services)
 {
     const bool ourFocus = services.windows.programHasFocus();
     alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
-    if (!ourFocus) {
-        const desktop::WindowSystem::Abilities &can = services.windows.abilities();
-        alert->holdKeys(can.showsWithoutActivating && can.activationIsTheUsers
-                            ? widgets::KeyGuard::Arming::AlsoByActivation
-                            : widgets::KeyGuard::Arming::PointerOrPause);
-    }
+    if (!ourFocus)
+        alert->holdKeys();
     alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
     alert->show();
     alert->raise();

@@ -22,7 +22,7 @@ constexpr char kActivationToken[] = "XDG_ACTIVATION_TOKEN";
 WindowSystem::Abilities WindowSystem::abilitiesOf(QStringView platformName)
 {
     if (platformName == u"xcb")
-        return {.showsWithoutActivating = true, .activationIsTheUsers = true};
+        return {.showsWithoutActivating = true};
     return {};
 }
 

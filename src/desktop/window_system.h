@@ -22,9 +22,6 @@ public:
         // A window can be shown without being given the focus (X11 window managers honour
         // it; Wayland compositors decide for themselves and mostly give it).
         bool showsWithoutActivating = false;
-        // A window shown without the focus gets it later only through the user (a click, a
-        // switch of windows), so its activation shows that the user means it.
-        bool activationIsTheUsers = false;
     };
     // What the platform named (QGuiApplication::platformName()) can do; any platform not
     // known to show windows without activating them is taken as Wayland is.

@@ -38,7 +38,6 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         void (KeyGuard::*then)();
     } timers[] = {
         {&m_pause, "keyGuardPause", kPause, &KeyGuard::pauseRanOut},
-        {&m_settleTimer, "keyGuardSettle", kSettle, nullptr},
         {&m_holdTimer, "keyGuardHeldKey", kPause, nullptr},
     };
     for (const auto &t : timers) {
@@ -49,10 +48,6 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         if (t.then)
             connect(t.timer, &QTimer::timeout, this, t.then);
     }
-    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
-        if (m_settle == Settle::Settling)
-            m_settle = m_window->isActiveWindow() ? Settle::ActivatedAtMap : Settle::Settled;
-    });
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
         if (!m_needsHold || !m_needsHold->isDown())
             return;
@@ -65,17 +60,8 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         child->installEventFilter(this);
 }
 
-void KeyGuard::hold(Arming arming)
+void KeyGuard::hold()
 {
-    m_arming = arming;
-    // An open window that has no focus has settled already; a new one settles once drawn.
-    if (m_window->isVisible() && !m_window->isActiveWindow()) {
-        m_settle = Settle::Settling;
-        m_settleTimer.start();
-    } else {
-        m_settle = Settle::AwaitingFirstPaint;
-        m_settleTimer.stop();
-    }
     setState(State::Holding);
     m_pause.start();
 }
@@ -188,23 +174,6 @@ bool KeyGuard::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_needsHold && m_holdTimer.isActive()) {
             m_holdTimer.stop();
             m_needsHold->setDown(false);
-        }
-        break;
-    case QEvent::Paint:
-        if (watched == m_window && m_settle == Settle::AwaitingFirstPaint) {
-            m_settle = Settle::Settling;
-            m_settleTimer.start();
-        }
-        break;
-    case QEvent::WindowActivate:
-        if (watched != m_window || m_arming != Arming::AlsoByActivation)
-            break;
-        if (m_settle == Settle::Settled) {
-            if (m_state != State::Open)
-                release();
-        } else {
-            m_settle = Settle::ActivatedAtMap; // the window manager's, as it mapped the window
-            m_settleTimer.stop();
         }
         break;
     default:

@@ -21,10 +21,9 @@ namespace korrivel::widgets {
 // compositors give every new window the focus). While the guard holds, the window's keys are
 // swallowed until the user shows they mean the window:
 //  - a pointer press inside it, or release() (the user picked the window's notice): from then
-//    on every key acts;
-//  - where the platform can show a window without activating it, an activation, but only once
-//    the window has stayed inactive for kSettle after it was first drawn: the activation that
-//    a window manager gives a window as it maps it is not the user's;
+//    on every key acts. An activation alone is no sign: a window manager may give the window
+//    the focus as it maps it, however late a loaded machine lets that come, and which
+//    activation is the user's no platform tells;
 //  - a pause in typing: no key pressed or let go for kPause. Keys then act, except on the
 //    buttons marked with needsHold(), which a key presses only when held down for kPause; and
 //    a key let go that the window never saw pressed (held since before the window had the
@@ -35,19 +34,13 @@ class KeyGuard final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Arming
-    {
-        PointerOrPause,
-        AlsoByActivation, // the window was shown without being activated
-    };
     static constexpr std::chrono::milliseconds kPause{1000};
-    static constexpr std::chrono::milliseconds kSettle{500};
 
     // Watches window and the controls it holds now.
     explicit KeyGuard(QWidget *window);
 
     // Begins swallowing keys until the user shows they mean the window.
-    void hold(Arming arming);
+    void hold();
     bool holding() const { return m_state == State::Holding; }
     // Keys act, but only after a pause: a key presses the needsHold() buttons only when held.
     bool liftedByPause() const { return m_state == State::LiftedByPause; }
@@ -72,13 +65,6 @@ private:
         Holding,
         LiftedByPause,
     };
-    enum class Settle
-    {
-        AwaitingFirstPaint,
-        Settling,
-        Settled,        // left inactive: a later activation is the user's
-        ActivatedAtMap, // activated before it settled: activations tell nothing
-    };
     void setState(State state);
     void pauseRanOut();
     bool key(QObject *watched, QKeyEvent *event);
@@ -86,11 +72,8 @@ private:
     static quint64 identity(const QKeyEvent *event);
 
     QWidget *m_window;
-    Arming m_arming = Arming::PointerOrPause;
     State m_state = State::Open;
-    Settle m_settle = Settle::AwaitingFirstPaint;
     QTimer m_pause;
-    QTimer m_settleTimer;
     QTimer m_holdTimer;
     QPointer<QAbstractButton> m_needsHold;
     QSet<quint64> m_down;    // keys the window saw pressed and not yet let go
