@@ -119,18 +119,20 @@ private:
     Picked m_picked;
 };
 
-// A window system that can do what the test says (by default, what Wayland can), and counts
-// the alert's requests for attention.
+// A window system that can do what the test says (by default, what Wayland can), says the keys
+// in down are down, and counts the alert's requests for attention.
 class RecordingWindowSystem final : public desktop::WindowSystem
 {
 public:
     explicit RecordingWindowSystem(Abilities abilities = {}) : WindowSystem(abilities) {}
+    QList<quint32> keysDown() const override { return down; }
     void askForAttention(QWidget *window) override
     {
         attentionAsked.append(window);
         WindowSystem::askForAttention(window);
     }
     QList<QWidget *> attentionAsked;
+    QList<quint32> down;
 };
 
 // Plans each editor the alert asks for and counts those planned, answering within the call;

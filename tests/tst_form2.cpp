@@ -96,6 +96,7 @@ private slots:
     void longEditorTextGivesASmallMessageAtOnce();
     void keyHeldAcrossTheOpeningOpensNothing_data();
     void keyHeldAcrossTheOpeningOpensNothing();
+    void keyDownAsTheAlertGetsTheKeyboardHoldsItUntilLetGo();
     void dismissingByKeyAfterAPauseTakesAHeldKey_data();
     void dismissingByKeyAfterAPauseTakesAHeldKey();
     void buttonsAreDrawnInactiveWhileKeysAreHeld();
@@ -654,6 +655,36 @@ void Form2Test::keyHeldAcrossTheOpeningOpensNothing()
     QCOMPARE(fixture.launches.plans.size(), 0);
     elapsePause(alert);
     press(confirm, Qt::Key_Return);
+    QCOMPARE(fixture.launches.plans.size(), 1);
+}
+
+void Form2Test::keyDownAsTheAlertGetsTheKeyboardHoldsItUntilLetGo()
+{
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    constexpr quint32 kBackspace = 22;
+    constexpr quint32 kReturn = 36;
+    fixture.windows.down = {kBackspace}; // held to clear a line in the terminal
+    const auto key = [](QWidget *to, QEvent::Type type, Qt::Key key, quint32 code) {
+        QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0);
+        QApplication::sendEvent(to, &event);
+    };
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    QVERIFY(QTest::qWaitForWindowActive(alert)); // offscreen gives it the keyboard
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    auto *pause = alert->findChild<QTimer *>("keyGuardPause");
+    key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn);
+    key(confirm, QEvent::KeyRelease, Qt::Key_Return, kReturn);
+    QVERIFY2(!pause->isActive(), "no pause can lift the guard while the key is down");
+    fixture.windows.down.clear();
+    key(confirm, QEvent::KeyRelease, Qt::Key_Backspace, kBackspace);
+    key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn); // at once
+    key(confirm, QEvent::KeyRelease, Qt::Key_Return, kReturn);
+    QCOMPARE(fixture.launches.plans.size(), 0);
+    elapsePause(alert);
+    key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn);
+    key(confirm, QEvent::KeyRelease, Qt::Key_Return, kReturn);
     QCOMPARE(fixture.launches.plans.size(), 1);
 }
 

@@ -56,6 +56,16 @@ public:
                         key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
         QApplication::sendEvent(to, &event);
     }
+    // A key as the platform sends it, named by its scan code as well.
+    void sendKey(QEvent::Type type, Qt::Key key, quint32 scanCode, bool repeat = false) const
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, QString(), repeat);
+        QApplication::sendEvent(counter, &event);
+    }
+    void hold()
+    {
+        guard.hold([this] { return keysDown; });
+    }
     void send(QEvent::Type type) { sendTo(&window, type); }
     static void sendTo(QWidget *to, QEvent::Type type)
     {
@@ -80,6 +90,7 @@ public:
     QTimer *timer(const char *name) const { return guard.findChild<QTimer *>(name); }
 
     QWidget window;
+    QList<quint32> keysDown; // what the platform says is down as the window gets the keyboard
     KeyCounter *counter;
     widgets::PushButton *dismiss;
     widgets::KeyGuard guard;
@@ -99,6 +110,31 @@ enum class Step
 
 Q_DECLARE_METATYPE(QList<Step>)
 
+namespace {
+
+// What happens to the guarded window, in order; each key is named by its scan code.
+struct Act
+{
+    enum Kind
+    {
+        Enter,          // the window gets the keyboard, with keysDown down
+        Press,          // code goes down
+        Repeat,         // code repeats
+        Release,        // code is let go
+        LetGoElsewhere, // code is let go while another window has the keyboard
+        Pause,          // no key for the pause in typing, if the guard waits for one
+    } kind;
+    quint32 code = 0;
+};
+constexpr quint32 kBackspace = 22; // X11 and Xwayland key codes, as on Wayland (evdev + 8)
+constexpr quint32 kReturn = 36;
+constexpr quint32 kAlt = 64;
+
+} // namespace
+
+Q_DECLARE_TYPEINFO(Act, Q_PRIMITIVE_TYPE);
+Q_DECLARE_METATYPE(QList<Act>)
+
 class KeyGuardTest : public QObject
 {
     Q_OBJECT
@@ -109,6 +145,8 @@ private slots:
     void heldKeysReachNothingAndEveryKeyRestartsThePause();
     void aKeyLetGoThatWasNeverSeenPressedHoldsAgain_data();
     void aKeyLetGoThatWasNeverSeenPressedHoldsAgain();
+    void keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data();
+    void keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo();
     void afterAPauseTheMarkedButtonTakesAHeldKey();
     void afterTheUserShowsTheyMeanItEveryKeyActs();
 };
@@ -138,7 +176,7 @@ void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard()
     QFETCH(QList<Step>, steps);
     QFETCH(bool, held);
     Guarded guarded;
-    guarded.guard.hold();
+    guarded.hold();
     for (Step step : steps) {
         switch (step) {
         case Step::Paint:
@@ -179,7 +217,7 @@ void KeyGuardTest::heldKeysReachNothingAndEveryKeyRestartsThePause()
     QFETCH(QEvent::Type, type);
     QFETCH(bool, repeat);
     Guarded guarded;
-    guarded.guard.hold();
+    guarded.hold();
     QTimer *pause = guarded.timer("keyGuardPause");
     QVERIFY(pause->isActive());
     pause->stop(); // as if the pause were about to run out
@@ -208,7 +246,7 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     QFETCH(bool, seenPressed);
     QFETCH(bool, heldAgain);
     Guarded guarded;
-    guarded.guard.hold();
+    guarded.hold();
     if (seenPressed)
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B);
     guarded.elapse("keyGuardPause");
@@ -227,10 +265,87 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     }
 }
 
+void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data()
+{
+    QTest::addColumn<QList<quint32>>("downAtEntry");
+    QTest::addColumn<QList<Act>>("acts");
+    QTest::addColumn<bool>("returnActs"); // whether a Return pressed at the end reaches the window
+    using A = Act;
+    const QList<quint32> backspace{kBackspace};
+    // Backspace held to clear a line elsewhere as the alert opens, Return pressed meanwhile.
+    QTest::newRow("held, Return during the hold")
+        << backspace << QList<A>{{A::Enter}, {A::Press, kReturn}, {A::Release, kReturn}, {A::Pause}}
+        << false;
+    // Natively nothing repeats in a window that never saw the key go down: a pause goes by.
+    QTest::newRow("held, a pause long into the hold")
+        << backspace << QList<A>{{A::Enter}, {A::Pause}, {A::Pause}} << false;
+    // Through Xwayland a Return tapped stops the held key's repeat; then it is let go.
+    QTest::newRow("held, repeating, Return tapped, let go")
+        << backspace
+        << QList<A>{{A::Enter}, {A::Repeat, kBackspace}, {A::Press, kReturn}, {A::Release, kReturn},
+                    {A::Pause}, {A::Release, kBackspace}}
+        << false;
+    QTest::newRow("held, let go, a pause")
+        << backspace << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << true;
+    QTest::newRow("two held, one let go, a pause")
+        << QList<quint32>{kBackspace, kAlt}
+        << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << false;
+    // Held, then let go where the window never hears of it.
+    QTest::newRow("held, let go elsewhere, back, a pause")
+        << backspace
+        << QList<A>{{A::Enter}, {A::LetGoElsewhere, kBackspace}, {A::Enter}, {A::Pause}} << true;
+    QTest::newRow("held, let go elsewhere, back")
+        << backspace << QList<A>{{A::Enter}, {A::LetGoElsewhere, kBackspace}, {A::Enter}} << false;
+    // Switched to with Alt+Tab after a pause had lifted the guard: Alt is still down.
+    QTest::newRow("lifted by a pause, entered with Alt down")
+        << QList<quint32>{kAlt} << QList<A>{{A::Pause}, {A::Enter}, {A::Release, kAlt}} << false;
+    QTest::newRow("lifted by a pause, entered with Alt down, let go, a pause")
+        << QList<quint32>{kAlt} << QList<A>{{A::Pause}, {A::Enter}, {A::Release, kAlt}, {A::Pause}}
+        << true;
+    QTest::newRow("lifted by a pause, entered with nothing down")
+        << QList<quint32>{} << QList<A>{{A::Pause}, {A::Enter}} << true;
+}
+
+void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
+{
+    QFETCH(QList<quint32>, downAtEntry);
+    QFETCH(QList<Act>, acts);
+    QFETCH(bool, returnActs);
+    Guarded guarded;
+    guarded.keysDown = downAtEntry;
+    guarded.hold();
+    for (const Act &act : acts) {
+        switch (act.kind) {
+        case Act::Enter:
+            guarded.send(QEvent::WindowActivate);
+            break;
+        case Act::Press:
+        case Act::Repeat:
+            guarded.sendKey(QEvent::KeyPress, Qt::Key_unknown, act.code, act.kind == Act::Repeat);
+            break;
+        case Act::Release:
+            guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);
+            guarded.keysDown.removeAll(act.code);
+            break;
+        case Act::LetGoElsewhere:
+            guarded.send(QEvent::WindowDeactivate);
+            guarded.keysDown.removeAll(act.code);
+            break;
+        case Act::Pause:
+            if (guarded.timer("keyGuardPause")->isActive())
+                guarded.elapse("keyGuardPause");
+            break;
+        }
+    }
+    QCOMPARE(guarded.counter->presses, 0);
+    guarded.sendKey(QEvent::KeyPress, Qt::Key_Return, kReturn);
+    QCOMPARE(guarded.counter->presses, returnActs ? 1 : 0);
+}
+
 void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
 {
     Guarded guarded;
-    guarded.guard.hold();
+    guarded.hold();
     guarded.elapse("keyGuardPause");
     QVERIFY(guarded.guard.liftedByPause());
     widgets::PushButton *dismiss = guarded.dismiss;
@@ -265,7 +380,7 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
 void KeyGuardTest::afterTheUserShowsTheyMeanItEveryKeyActs()
 {
     Guarded guarded;
-    guarded.guard.hold();
+    guarded.hold();
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_C); // held down before the click
     QTest::mousePress(&guarded.window, Qt::LeftButton);
     QVERIFY(!guarded.guard.holding() && !guarded.guard.liftedByPause());

@@ -49,7 +49,7 @@ public:
     Form2(QWidget *owner, std::function<void()> resumeTicking, const AlertServices &services);
 
     // Shown without the focus: keys typed meanwhile are meant for another program.
-    void holdKeys() { m_keys->hold(); }
+    void holdKeys(widgets::KeyGuard::KeysDown keysDown) { m_keys->hold(std::move(keysDown)); }
     const widgets::KeyGuard &keys() const { return *m_keys; }
     // The desktop notice of this alert: its caption and its texts.
     platform::Notice notice() const;

@@ -16,7 +16,7 @@ void presentAlert(Form2 *alert, const AlertServices &services)
     const bool ourFocus = services.windows.programHasFocus();
     alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
     if (!ourFocus)
-        alert->holdKeys();
+        alert->holdKeys([&windows = services.windows] { return windows.keysDown(); });
     alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
     alert->show();
     alert->raise();

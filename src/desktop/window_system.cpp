@@ -31,6 +31,29 @@ bool WindowSystem::programHasFocus() const
     return QApplication::activeWindow() != nullptr;
 }
 
+QList<quint32> WindowSystem::keysDown() const
+{
+#ifdef KORRIVEL_XLIB
+    if (QGuiApplication::platformName() == u"xcb") {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->display())
+            return {};
+        // One bit per key code, which is what Qt gives as a key event's native scan code.
+        char keymap[32] = {};
+        XQueryKeymap(x11->display(), keymap);
+        QList<quint32> down;
+        for (int byte = 0; byte < 32; ++byte) {
+            for (int bit = 0; bit < 8; ++bit) {
+                if (uchar(keymap[byte]) & (1u << bit))
+                    down.append(quint32(byte * 8 + bit));
+            }
+        }
+        return down;
+    }
+#endif
+    return {};
+}
+
 void WindowSystem::askForAttention(QWidget *window)
 {
     // X11: the window manager's demands-attention state. Wayland from Qt 6.8: an activation

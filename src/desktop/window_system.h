@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -35,6 +36,10 @@ public:
 
     // Whether a window of this program has the focus now.
     virtual bool programHasFocus() const;
+    // The native scan codes of the keys down now, as far as the window system tells: on X11
+    // the server's keymap; on Wayland the keys that were down as a window of the program last
+    // got the keyboard, less those let go since (the compositor tells no more); elsewhere none.
+    virtual QList<quint32> keysDown() const;
     // Asks the desktop to draw the user's attention to window (its task bar entry).
     virtual void askForAttention(QWidget *window);
     // Brings window to the front with the focus. token, if not empty, is the desktop's

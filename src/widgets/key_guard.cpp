@@ -60,16 +60,40 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         child->installEventFilter(this);
 }
 
-void KeyGuard::hold()
+void KeyGuard::hold(KeysDown keysDown)
 {
+    m_keysDown = std::move(keysDown);
     setState(State::Holding);
     m_pause.start();
+    if (m_window->isActiveWindow())
+        keyboardEntered(); // it has the keyboard already
+}
+
+void KeyGuard::keyboardEntered()
+{
+    if (m_state == State::Open || !m_keysDown)
+        return;
+    // What was down before is known anew: a key let go while another window had the keyboard
+    // sent this one nothing.
+    const QList<quint32> down = m_keysDown();
+    m_before.clear();
+    for (quint32 code : down) {
+        if (code != 0)
+            m_before.insert(code);
+    }
+    if (!m_before.isEmpty()) {
+        setState(State::Holding);
+        m_pause.stop(); // begins once the last of them is let go
+    } else if (m_state == State::Holding && !m_pause.isActive()) {
+        m_pause.start();
+    }
 }
 
 void KeyGuard::release()
 {
     m_pause.stop();
     m_holdTimer.stop();
+    m_before.clear();
     if (m_needsHold)
         m_needsHold->setDown(false);
     setState(State::Open);
@@ -90,7 +114,7 @@ void KeyGuard::setState(State state)
 
 void KeyGuard::pauseRanOut()
 {
-    if (m_state == State::Holding)
+    if (m_state == State::Holding && m_before.isEmpty())
         setState(State::LiftedByPause);
 }
 
@@ -120,13 +144,18 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
         } else {
             seen = id == m_lastLetGo;
         }
+        if (event->type() == QEvent::KeyRelease)
+            m_before.remove(id);
     }
 
     switch (m_state) {
     case State::Open:
         return false;
     case State::Holding:
-        m_pause.start(); // still typing: the pause begins anew, on the way down or up
+        // Still typing: the pause begins anew, on the way down or up, once no key held from
+        // before is down.
+        if (m_before.isEmpty())
+            m_pause.start();
         return true;
     case State::LiftedByPause:
         if (!seen) {
@@ -169,6 +198,10 @@ bool KeyGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchBegin:
         if (m_state != State::Open)
             release();
+        break;
+    case QEvent::WindowActivate:
+        if (watched == m_window)
+            keyboardEntered();
         break;
     case QEvent::FocusOut:
         if (watched == m_needsHold && m_holdTimer.isActive()) {

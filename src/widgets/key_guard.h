@@ -3,11 +3,13 @@
 
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -28,6 +30,9 @@ namespace korrivel::widgets {
 //    buttons marked with needsHold(), which a key presses only when held down for kPause; and
 //    a key let go that the window never saw pressed (held since before the window had the
 //    keyboard) shows that typing goes on: the guard holds again.
+// Keys already down as the window gets the keyboard (which the platform tells, see hold())
+// were pressed for another program: while one of them is still down, and for kPause after the
+// last is let go, the guard holds, whatever else is pressed meanwhile.
 // A key swallowed on its way down does nothing when it is let go later either: the buttons act
 // only on a press they saw, and a held Return repeats nothing (PushButton).
 class KeyGuard final : public QObject
@@ -39,8 +44,12 @@ public:
     // Watches window and the controls it holds now.
     explicit KeyGuard(QWidget *window);
 
-    // Begins swallowing keys until the user shows they mean the window.
-    void hold();
+    // The native scan codes of the keys down now, as the platform's keyboard knows them.
+    using KeysDown = std::function<QList<quint32>()>;
+
+    // Begins swallowing keys until the user shows they mean the window. keysDown is asked
+    // each time the window gets the keyboard while the guard is not released.
+    void hold(KeysDown keysDown);
     bool holding() const { return m_state == State::Holding; }
     // Keys act, but only after a pause: a key presses the needsHold() buttons only when held.
     bool liftedByPause() const { return m_state == State::LiftedByPause; }
@@ -67,6 +76,7 @@ private:
     };
     void setState(State state);
     void pauseRanOut();
+    void keyboardEntered();
     bool key(QObject *watched, QKeyEvent *event);
     bool heldKey(QKeyEvent *event);
     static quint64 identity(const QKeyEvent *event);
@@ -75,8 +85,10 @@ private:
     State m_state = State::Open;
     QTimer m_pause;
     QTimer m_holdTimer;
+    KeysDown m_keysDown;
     QPointer<QAbstractButton> m_needsHold;
     QSet<quint64> m_down;    // keys the window saw pressed and not yet let go
+    QSet<quint64> m_before;  // keys down before it had the keyboard and not yet let go
     quint64 m_lastLetGo = 0; // the same release again is one passed on to the window
 };
 
