@@ -4,8 +4,13 @@
 #include "desktop/window_system.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
+
+#ifdef KORRIVEL_WAYLAND
+#include "desktop/wayland_keyboard.h"
+#endif
 
 #ifdef KORRIVEL_XLIB
 #include <QGuiApplication>
@@ -16,6 +21,15 @@ namespace korrivel::desktop {
 namespace {
 
 constexpr char kActivationToken[] = "XDG_ACTIVATION_TOKEN";
+
+#ifdef KORRIVEL_WAYLAND
+// Bound as the program starts, so that it hears every window of the program get the keyboard.
+QPointer<WaylandKeyboard> &waylandKeyboard()
+{
+    static QPointer<WaylandKeyboard> keyboard;
+    return keyboard;
+}
+#endif
 
 } // namespace
 
@@ -50,6 +64,10 @@ QList<quint32> WindowSystem::keysDown() const
         }
         return down;
     }
+#endif
+#ifdef KORRIVEL_WAYLAND
+    if (WaylandKeyboard *keyboard = waylandKeyboard())
+        return keyboard->keysHeldSinceEntry();
 #endif
     return {};
 }
@@ -93,6 +111,13 @@ void WindowSystem::windowClosed()
 WindowSystem &desktopWindowSystem()
 {
     static WindowSystem running(WindowSystem::abilitiesOf(QGuiApplication::platformName()));
+#ifdef KORRIVEL_WAYLAND
+    static const bool bound = [] {
+        waylandKeyboard() = WaylandKeyboard::onQtsSeat(QCoreApplication::instance());
+        return true;
+    }();
+    Q_UNUSED(bound);
+#endif
     return running;
 }
 
