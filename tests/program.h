@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -126,6 +127,14 @@ class RecordingWindowSystem final : public desktop::WindowSystem
 public:
     explicit RecordingWindowSystem(Abilities abilities = {}) : WindowSystem(abilities) {}
     QList<quint32> keysDown() const override { return down; }
+    void keepAbove(QWidget *window, bool above) override
+    {
+        if (above)
+            keptAbove.insert(window);
+        else
+            keptAbove.remove(window);
+        WindowSystem::keepAbove(window, above);
+    }
     void askForAttention(QWidget *window) override
     {
         attentionAsked.append(window);
@@ -133,6 +142,7 @@ public:
     }
     QList<QWidget *> attentionAsked;
     QList<quint32> down;
+    QSet<QWidget *> keptAbove;
 };
 
 // Plans each editor the alert asks for and counts those planned, answering within the call;

@@ -99,6 +99,8 @@ private slots:
     void keyDownAsTheAlertGetsTheKeyboardHoldsItUntilLetGo();
     void dismissingByKeyAfterAPauseTakesAHeldKey_data();
     void dismissingByKeyAfterAPauseTakesAHeldKey();
+    void alertStaysAboveUntilTheUserTurnsToIt_data();
+    void alertStaysAboveUntilTheUserTurnsToIt();
     void buttonsAreDrawnInactiveWhileKeysAreHeld();
     void screenReaderActsAtOnce_data();
     void screenReaderActsAtOnce();
@@ -747,6 +749,48 @@ void Form2Test::dismissingByKeyAfterAPauseTakesAHeldKey()
     QVERIFY(!fixture.notices->up);
     // Enter or Space still opened no editor on the way.
     QCOMPARE(fixture.launches.plans.size(), 0);
+}
+
+void Form2Test::alertStaysAboveUntilTheUserTurnsToIt_data()
+{
+    QTest::addColumn<Lifted>("lifted");
+    QTest::newRow("a key after a pause") << Lifted::ByPause;
+    QTest::newRow("a pointer press") << Lifted::ByPointer;
+    QTest::newRow("the notice picked") << Lifted::ByNotice;
+}
+
+void Form2Test::alertStaysAboveUntilTheUserTurnsToIt()
+{
+    QFETCH(Lifted, lifted);
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    QVERIFY(fixture.windows.keptAbove.contains(alert));
+    // Typing meant elsewhere, and the activation the window manager gives it, leave it above.
+    press(alert->focusWidget(), Qt::Key_A);
+    press(alert->focusWidget(), Qt::Key_A, QEvent::KeyRelease);
+    QVERIFY(AlertFixture::focusOn(alert));
+    QVERIFY(fixture.windows.keptAbove.contains(alert));
+    switch (lifted) {
+    case Lifted::ByPause:
+        elapsePause(alert);
+        QVERIFY(fixture.windows.keptAbove.contains(alert)); // the pause alone is no turn
+        press(alert->focusWidget(), Qt::Key_Return);
+        break;
+    case Lifted::ByPointer:
+        QTest::mouseClick(alert->findChild<QLabel *>("Label2"), Qt::LeftButton);
+        break;
+    case Lifted::ByNotice:
+        fixture.notices->pick();
+        break;
+    }
+    QVERIFY(!fixture.windows.keptAbove.contains(alert));
+
+    // Found again while this program has the focus: it comes up as any window does.
+    QVERIFY(fixture.takeFocus(AlertFixture::Focus::Ours));
+    presentAlert(alert, {fixture.launches, *fixture.notices, fixture.windows});
+    QVERIFY(!fixture.windows.keptAbove.contains(alert));
 }
 
 void Form2Test::buttonsAreDrawnInactiveWhileKeysAreHeld()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -177,6 +178,7 @@ void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard()
     QFETCH(bool, held);
     Guarded guarded;
     guarded.hold();
+    QSignalSpy turnedTo(&guarded.guard, &widgets::KeyGuard::userTurnedTo);
     for (Step step : steps) {
         switch (step) {
         case Step::Paint:
@@ -197,6 +199,7 @@ void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard()
         }
     }
     QCOMPARE(guarded.guard.holding(), held);
+    QCOMPARE(turnedTo.isEmpty(), held);
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_A);
     QCOMPARE(guarded.counter->presses, held ? 0 : 1);
 }
@@ -247,6 +250,7 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     QFETCH(bool, heldAgain);
     Guarded guarded;
     guarded.hold();
+    QSignalSpy turnedTo(&guarded.guard, &widgets::KeyGuard::userTurnedTo);
     if (seenPressed)
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B);
     guarded.elapse("keyGuardPause");
@@ -255,9 +259,12 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B, /*repeat=*/true);
     guarded.send(guarded.counter, QEvent::KeyRelease, Qt::Key_B, /*repeat=*/false);
     QCOMPARE(guarded.guard.holding(), heldAgain);
+    // Neither a key let go after the pause nor one repeating is the user turning to it.
+    QCOMPARE(turnedTo.count(), 0);
     // A key pressed at once after: held back too while typing goes on.
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_Return);
     QCOMPARE(guarded.counter->presses, heldAgain ? 0 : 1);
+    QCOMPARE(turnedTo.isEmpty(), heldAgain); // a key pressed after the pause is
     if (heldAgain) {
         guarded.elapse("keyGuardPause");
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_Return);

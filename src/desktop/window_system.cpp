@@ -36,7 +36,7 @@ QPointer<WaylandKeyboard> &waylandKeyboard()
 WindowSystem::Abilities WindowSystem::abilitiesOf(QStringView platformName)
 {
     if (platformName == u"xcb")
-        return {.showsWithoutActivating = true};
+        return {.showsWithoutActivating = true, .keepsAbove = true};
     return {};
 }
 
@@ -77,6 +77,35 @@ void WindowSystem::askForAttention(QWidget *window)
     // X11: the window manager's demands-attention state. Wayland from Qt 6.8: an activation
     // request without the user's token, which compositors show as a request for attention.
     QApplication::alert(window);
+}
+
+void WindowSystem::keepAbove(QWidget *window, bool above)
+{
+#ifdef KORRIVEL_XLIB
+    if (!m_abilities.keepsAbove || !window->isVisible())
+        return;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display() || QGuiApplication::platformName() != u"xcb")
+        return;
+    Display *display = x11->display();
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom aboveState = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    // Asked after Qt asked for the window's map: the window manager reads the two in order.
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = Window(window->winId());
+    request.xclient.message_type = state;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = above ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+    request.xclient.data.l[1] = long(aboveState);
+    request.xclient.data.l[3] = 1; // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(above);
+#endif
 }
 
 void WindowSystem::bringForward(QWidget *window, const QByteArray &token)

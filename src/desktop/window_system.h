@@ -23,6 +23,9 @@ public:
         // A window can be shown without being given the focus (X11 window managers honour
         // it; Wayland compositors decide for themselves and mostly give it).
         bool showsWithoutActivating = false;
+        // A window can be kept above the others (X11's above state; Wayland offers an ordinary
+        // window nothing of the kind).
+        bool keepsAbove = false;
     };
     // What the platform named (QGuiApplication::platformName()) can do; any platform not
     // known to show windows without activating them is taken as Wayland is.
@@ -42,6 +45,9 @@ public:
     virtual QList<quint32> keysDown() const;
     // Asks the desktop to draw the user's attention to window (its task bar entry).
     virtual void askForAttention(QWidget *window);
+    // Keeps window, shown, above the other windows, or lets it be stacked as any other, where
+    // the window system can (abilities().keepsAbove).
+    virtual void keepAbove(QWidget *window, bool above);
     // Brings window to the front with the focus. token, if not empty, is the desktop's
     // permission for it (Wayland's activation token); it is used for this window only and
     // never left in the environment, which the programs started later inherit.

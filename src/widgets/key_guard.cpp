@@ -97,6 +97,7 @@ void KeyGuard::release()
     if (m_needsHold)
         m_needsHold->setDown(false);
     setState(State::Open);
+    emit userTurnedTo();
 }
 
 void KeyGuard::needsHold(QAbstractButton *button)
@@ -164,6 +165,8 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
             m_pause.start();
             return true;
         }
+        if (event->type() == QEvent::KeyPress && !event->isAutoRepeat())
+            emit userTurnedTo(); // a key typed after the pause is the user's
         if (watched == m_needsHold && pressesButtons(event))
             return heldKey(event);
         return false;

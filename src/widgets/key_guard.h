@@ -63,6 +63,9 @@ public:
 signals:
     // Whether keys are being held back: the window draws its buttons inactive meanwhile.
     void holdingChanged(bool holding);
+    // The user turned to the window: a pointer press in it, release(), or a key pressed after
+    // a pause. The window need no longer stand out above the others.
+    void userTurnedTo();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
