@@ -375,13 +375,39 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
     guarded.send(dismiss, QEvent::KeyRelease, Qt::Key_Space);
     QCOMPARE(guarded.dismissed, 1);
 
+    // Held on a loaded X11 display: its repeats come as a release and a press that Qt could
+    // not mark as repeats. The key is still down, as the platform says: still held.
+    const auto space = [dismiss](QEvent::Type type) {
+        constexpr quint32 kSpace = 65;
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, kSpace, 0, 0, QStringLiteral(" "));
+        QApplication::sendEvent(dismiss, &event);
+    };
+    guarded.keysDown = {65};
+    space(QEvent::KeyPress);
+    QTimer *held = guarded.timer("keyGuardHeldKey");
+    const int heldSince = held->timerId();
+    space(QEvent::KeyRelease);
+    QVERIFY2(held->isActive() && held->timerId() == heldSince, "the hold began anew");
+    QVERIFY(dismiss->isDown());
+    space(QEvent::KeyPress);
+    QCOMPARE(held->timerId(), heldSince);
+    guarded.elapse("keyGuardHeldKey");
+    QCOMPARE(guarded.dismissed, 2);
+    guarded.keysDown.clear();
+    space(QEvent::KeyRelease);
+    // Let go for real, as the platform says, too soon: nothing.
+    space(QEvent::KeyPress);
+    space(QEvent::KeyRelease);
+    QVERIFY(!guarded.timer("keyGuardHeldKey")->isActive());
+    QCOMPARE(guarded.dismissed, 2);
+
     // A held key that loses the focus on the way presses nothing.
     guarded.send(dismiss, QEvent::KeyPress, Qt::Key_Return);
     QVERIFY(guarded.timer("keyGuardHeldKey")->isActive());
     Guarded::sendTo(dismiss, QEvent::FocusOut);
     QVERIFY(!guarded.timer("keyGuardHeldKey")->isActive());
     QVERIFY(!dismiss->isDown());
-    QCOMPARE(guarded.dismissed, 1);
+    QCOMPARE(guarded.dismissed, 2);
 }
 
 void KeyGuardTest::afterTheUserShowsTheyMeanItEveryKeyActs()

@@ -184,6 +184,11 @@ bool KeyGuard::heldKey(QKeyEvent *event)
             m_holdTimer.start();
         }
     } else {
+        // X11 repeats a held key as a release and a press, which Qt marks as repeats only when
+        // both have come in by then (not on a loaded machine): a key still down is held.
+        const quint32 code = event->nativeScanCode();
+        if (code != 0 && m_keysDown && m_keysDown().contains(code))
+            return true;
         m_holdTimer.stop(); // let go too soon: nothing
         m_needsHold->setDown(false);
     }
