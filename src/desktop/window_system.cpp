@@ -36,7 +36,7 @@ QPointer<WaylandKeyboard> &waylandKeyboard()
 WindowSystem::Abilities WindowSystem::abilitiesOf(QStringView platformName)
 {
     if (platformName == u"xcb")
-        return {.showsWithoutActivating = true, .keepsAbove = true};
+        return {.keepsAbove = true};
     return {};
 }
 

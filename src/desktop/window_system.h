@@ -20,15 +20,12 @@ class WindowSystem
 public:
     struct Abilities
     {
-        // A window can be shown without being given the focus (X11 window managers honour
-        // it; Wayland compositors decide for themselves and mostly give it).
-        bool showsWithoutActivating = false;
         // A window can be kept above the others (X11's above state; Wayland offers an ordinary
         // window nothing of the kind).
         bool keepsAbove = false;
     };
     // What the platform named (QGuiApplication::platformName()) can do; any platform not
-    // known to show windows without activating them is taken as Wayland is.
+    // known to keep windows above others is taken as Wayland is.
     static Abilities abilitiesOf(QStringView platformName);
 
     explicit WindowSystem(Abilities abilities) : m_abilities(abilities) {}
