@@ -123,6 +123,7 @@ struct Act
         Repeat,         // code repeats
         Release,        // code is let go
         LetGoElsewhere, // code is let go while another window has the keyboard
+        RepeatAsPair,   // code repeats as X11 repeats it, a release and a press left unmarked
         Pause,          // no key for the pause in typing, if the guard waits for one
     } kind;
     quint32 code = 0;
@@ -292,6 +293,12 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data()
         << QList<A>{{A::Enter}, {A::Repeat, kBackspace}, {A::Press, kReturn}, {A::Release, kReturn},
                     {A::Pause}, {A::Release, kBackspace}}
         << false;
+    // The same where Qt could not mark the repeats as such: the key is still down all along.
+    QTest::newRow("held, repeating unmarked, Return tapped, a pause, let go")
+        << backspace << QList<A>{{A::Enter},          {A::RepeatAsPair, kBackspace},
+                                 {A::Press, kReturn}, {A::Release, kReturn},
+                                 {A::Pause},          {A::Release, kBackspace}}
+        << false;
     QTest::newRow("held, let go, a pause")
         << backspace << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << true;
     QTest::newRow("two held, one let go, a pause")
@@ -331,8 +338,12 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
             guarded.sendKey(QEvent::KeyPress, Qt::Key_unknown, act.code, act.kind == Act::Repeat);
             break;
         case Act::Release:
+            guarded.keysDown.removeAll(act.code); // as the platform has it when Qt tells
             guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);
-            guarded.keysDown.removeAll(act.code);
+            break;
+        case Act::RepeatAsPair:
+            guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);
+            guarded.sendKey(QEvent::KeyPress, Qt::Key_unknown, act.code);
             break;
         case Act::LetGoElsewhere:
             guarded.send(QEvent::WindowDeactivate);

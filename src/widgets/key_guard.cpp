@@ -145,7 +145,7 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
         } else {
             seen = id == m_lastLetGo;
         }
-        if (event->type() == QEvent::KeyRelease)
+        if (event->type() == QEvent::KeyRelease && m_before.contains(id) && !stillDown(event))
             m_before.remove(id);
     }
 
@@ -174,6 +174,15 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
     return false;
 }
 
+bool KeyGuard::stillDown(const QKeyEvent *release) const
+{
+    // X11 repeats a held key as a release and a press, which Qt marks as repeats only when
+    // both have come in by then (not on a loaded machine, nor through Xwayland at times): a
+    // release of a key the platform still lists as down is such a repeat.
+    const quint32 code = release->nativeScanCode();
+    return code != 0 && m_keysDown && m_keysDown().contains(code);
+}
+
 bool KeyGuard::heldKey(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
@@ -184,10 +193,7 @@ bool KeyGuard::heldKey(QKeyEvent *event)
             m_holdTimer.start();
         }
     } else {
-        // X11 repeats a held key as a release and a press, which Qt marks as repeats only when
-        // both have come in by then (not on a loaded machine): a key still down is held.
-        const quint32 code = event->nativeScanCode();
-        if (code != 0 && m_keysDown && m_keysDown().contains(code))
+        if (stillDown(event))
             return true;
         m_holdTimer.stop(); // let go too soon: nothing
         m_needsHold->setDown(false);

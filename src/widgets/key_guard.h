@@ -82,6 +82,7 @@ private:
     void keyboardEntered();
     bool key(QObject *watched, QKeyEvent *event);
     bool heldKey(QKeyEvent *event);
+    bool stillDown(const QKeyEvent *release) const;
     static quint64 identity(const QKeyEvent *event);
 
     QWidget *m_window;
