@@ -124,6 +124,7 @@ struct Act
         Release,        // code is let go
         LetGoElsewhere, // code is let go while another window has the keyboard
         RepeatAsPair,   // code repeats as X11 repeats it, a release and a press left unmarked
+        ListedDown,     // the platform lists code as down, late, with no event for it
         Pause,          // no key for the pause in typing, if the guard waits for one
     } kind;
     quint32 code = 0;
@@ -299,6 +300,17 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data()
                                  {A::Press, kReturn}, {A::Release, kReturn},
                                  {A::Pause},          {A::Release, kBackspace}}
         << false;
+    // Through Xwayland the keys read at the entry may not list it yet.
+    QTest::newRow("held, listed late, repeating unmarked, Return tapped, a pause, let go")
+        << QList<quint32>{}
+        << QList<A>{{A::Enter},
+                    {A::ListedDown, kBackspace},
+                    {A::RepeatAsPair, kBackspace},
+                    {A::Press, kReturn},
+                    {A::Release, kReturn},
+                    {A::Pause},
+                    {A::Release, kBackspace}}
+        << false;
     QTest::newRow("held, let go, a pause")
         << backspace << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << true;
     QTest::newRow("two held, one let go, a pause")
@@ -340,6 +352,9 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
         case Act::Release:
             guarded.keysDown.removeAll(act.code); // as the platform has it when Qt tells
             guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);
+            break;
+        case Act::ListedDown:
+            guarded.keysDown.append(act.code);
             break;
         case Act::RepeatAsPair:
             guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);

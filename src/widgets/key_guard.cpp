@@ -144,6 +144,11 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
             m_lastLetGo = id;
         } else {
             seen = id == m_lastLetGo;
+            // Let go unseen, yet still down: held from before and repeating, where the keys
+            // read as the window got the keyboard did not list it yet (Xwayland may take the
+            // compositor's list after it tells the window of the focus).
+            if (!seen && m_state != State::Open && stillDown(event))
+                m_before.insert(id);
         }
         if (event->type() == QEvent::KeyRelease && m_before.contains(id) && !stillDown(event))
             m_before.remove(id);
@@ -162,7 +167,8 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
         if (!seen) {
             // Let go, or repeating, without having gone down here: typing meant elsewhere.
             setState(State::Holding);
-            m_pause.start();
+            if (m_before.isEmpty())
+                m_pause.start();
             return true;
         }
         if (event->type() == QEvent::KeyPress && !event->isAutoRepeat())
