@@ -19,7 +19,7 @@ inline Form1::Services programServices()
             platform::makeThreadedLengthSource(),
             platform::makeDesktopNotifier(QString()),
             platform::processLauncher(),
-            widgets::desktopWindowSystem(),
+            desktop::desktopWindowSystem(),
             readSettings};
 }
 

@@ -7,14 +7,15 @@
 // its main window as start-up leaves it, and what the tests ask of it.
 
 #include "alert/form2.h"
+#include "desktop/window_system.h"
 #include "monitor/form1.h"
 #include "settings_window/form3.h"
 #include "test_support.h"
-#include "widgets/window_system.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -119,18 +120,29 @@ private:
     Picked m_picked;
 };
 
-// A window system that can do what the test says (by default, what Wayland can), and counts
-// the alert's requests for attention.
-class RecordingWindowSystem final : public widgets::WindowSystem
+// A window system that can do what the test says (by default, what Wayland can), says the keys
+// in down are down, and counts the alert's requests for attention.
+class RecordingWindowSystem final : public desktop::WindowSystem
 {
 public:
     explicit RecordingWindowSystem(Abilities abilities = {}) : WindowSystem(abilities) {}
+    QList<quint32> keysDown() const override { return down; }
+    void keepAbove(QWidget *window, bool above) override
+    {
+        if (above)
+            keptAbove.insert(window);
+        else
+            keptAbove.remove(window);
+        WindowSystem::keepAbove(window, above);
+    }
     void askForAttention(QWidget *window) override
     {
         attentionAsked.append(window);
         WindowSystem::askForAttention(window);
     }
     QList<QWidget *> attentionAsked;
+    QList<quint32> down;
+    QSet<QWidget *> keptAbove;
 };
 
 // Plans each editor the alert asks for and counts those planned, answering within the call;

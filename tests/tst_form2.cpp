@@ -96,8 +96,11 @@ private slots:
     void longEditorTextGivesASmallMessageAtOnce();
     void keyHeldAcrossTheOpeningOpensNothing_data();
     void keyHeldAcrossTheOpeningOpensNothing();
+    void keyDownAsTheAlertGetsTheKeyboardHoldsItUntilLetGo();
     void dismissingByKeyAfterAPauseTakesAHeldKey_data();
     void dismissingByKeyAfterAPauseTakesAHeldKey();
+    void alertStaysAboveUntilTheUserTurnsToIt_data();
+    void alertStaysAboveUntilTheUserTurnsToIt();
     void buttonsAreDrawnInactiveWhileKeysAreHeld();
     void screenReaderActsAtOnce_data();
     void screenReaderActsAtOnce();
@@ -657,6 +660,36 @@ void Form2Test::keyHeldAcrossTheOpeningOpensNothing()
     QCOMPARE(fixture.launches.plans.size(), 1);
 }
 
+void Form2Test::keyDownAsTheAlertGetsTheKeyboardHoldsItUntilLetGo()
+{
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    constexpr quint32 kBackspace = 22;
+    constexpr quint32 kReturn = 36;
+    fixture.windows.down = {kBackspace}; // held to clear a line in the terminal
+    const auto key = [](QWidget *to, QEvent::Type type, Qt::Key key, quint32 code) {
+        QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0);
+        QApplication::sendEvent(to, &event);
+    };
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    QVERIFY(QTest::qWaitForWindowActive(alert)); // offscreen gives it the keyboard
+    auto *confirm = alert->findChild<QPushButton *>("Command1");
+    auto *pause = alert->findChild<QTimer *>("keyGuardPause");
+    key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn);
+    key(confirm, QEvent::KeyRelease, Qt::Key_Return, kReturn);
+    QVERIFY2(!pause->isActive(), "no pause can lift the guard while the key is down");
+    fixture.windows.down.clear();
+    key(confirm, QEvent::KeyRelease, Qt::Key_Backspace, kBackspace);
+    key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn); // at once
+    key(confirm, QEvent::KeyRelease, Qt::Key_Return, kReturn);
+    QCOMPARE(fixture.launches.plans.size(), 0);
+    elapsePause(alert);
+    key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn);
+    key(confirm, QEvent::KeyRelease, Qt::Key_Return, kReturn);
+    QCOMPARE(fixture.launches.plans.size(), 1);
+}
+
 enum class Lifted
 {
     ByPause,
@@ -718,6 +751,48 @@ void Form2Test::dismissingByKeyAfterAPauseTakesAHeldKey()
     QCOMPARE(fixture.launches.plans.size(), 0);
 }
 
+void Form2Test::alertStaysAboveUntilTheUserTurnsToIt_data()
+{
+    QTest::addColumn<Lifted>("lifted");
+    QTest::newRow("a key after a pause") << Lifted::ByPause;
+    QTest::newRow("a pointer press") << Lifted::ByPointer;
+    QTest::newRow("the notice picked") << Lifted::ByNotice;
+}
+
+void Form2Test::alertStaysAboveUntilTheUserTurnsToIt()
+{
+    QFETCH(Lifted, lifted);
+    AlertFixture fixture(QStringLiteral("/bin/true"));
+    fixture.launches.startsProcesses = false;
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    QVERIFY(alert);
+    QVERIFY(fixture.windows.keptAbove.contains(alert));
+    // Typing meant elsewhere, and the activation the window manager gives it, leave it above.
+    press(alert->focusWidget(), Qt::Key_A);
+    press(alert->focusWidget(), Qt::Key_A, QEvent::KeyRelease);
+    QVERIFY(AlertFixture::focusOn(alert));
+    QVERIFY(fixture.windows.keptAbove.contains(alert));
+    switch (lifted) {
+    case Lifted::ByPause:
+        elapsePause(alert);
+        QVERIFY(fixture.windows.keptAbove.contains(alert)); // the pause alone is no turn
+        press(alert->focusWidget(), Qt::Key_Return);
+        break;
+    case Lifted::ByPointer:
+        QTest::mouseClick(alert->findChild<QLabel *>("Label2"), Qt::LeftButton);
+        break;
+    case Lifted::ByNotice:
+        fixture.notices->pick();
+        break;
+    }
+    QVERIFY(!fixture.windows.keptAbove.contains(alert));
+
+    // Found again while this program has the focus: it comes up as any window does.
+    QVERIFY(fixture.takeFocus(AlertFixture::Focus::Ours));
+    presentAlert(alert, {fixture.launches, *fixture.notices, fixture.windows});
+    QVERIFY(!fixture.windows.keptAbove.contains(alert));
+}
+
 void Form2Test::buttonsAreDrawnInactiveWhileKeysAreHeld()
 {
     AlertFixture fixture;
@@ -773,18 +848,16 @@ void Form2Test::screenReaderActsAtOnce()
 void Form2Test::alertComesUpAsThePlatformAllows_data()
 {
     QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("userActivationCounts");
-    QTest::newRow("X11") << "xcb" << true;
-    QTest::newRow("Wayland") << "wayland" << false;
-    QTest::newRow("offscreen") << "offscreen" << false;
+    QTest::newRow("X11") << "xcb";
+    QTest::newRow("Wayland") << "wayland";
+    QTest::newRow("offscreen") << "offscreen";
 }
 
 void Form2Test::alertComesUpAsThePlatformAllows()
 {
     QFETCH(QString, platform);
-    QFETCH(bool, userActivationCounts);
     // The window system as the platform named lets it be, offscreen; it outlives the alert.
-    RecordingWindowSystem windows(widgets::WindowSystem::abilitiesOf(platform));
+    RecordingWindowSystem windows(desktop::WindowSystem::abilitiesOf(platform));
     AlertFixture fixture(QStringLiteral("/bin/true"));
     fixture.launches.startsProcesses = false;
     QVERIFY(fixture.takeFocus(AlertFixture::Focus::Elsewhere));
@@ -803,18 +876,27 @@ void Form2Test::alertComesUpAsThePlatformAllows()
     QCOMPARE(fixture.launches.plans.size(), 0);
     QVERIFY(alert->keys().holding());
 
-    // Shown again while another program has the focus, the alert that is up has settled
-    // without it: the user's later activation is theirs where windows open without one.
+    // Shown again while another program has the focus, then switched to long after it was
+    // drawn: still no sign of the user on any platform, however late the activation comes.
     QVERIFY(fixture.takeFocus(AlertFixture::Focus::Elsewhere));
     QTRY_VERIFY(!alert->isActiveWindow());
     presentAlert(alert, {fixture.launches, *fixture.notices, windows});
-    auto *settle = alert->findChild<QTimer *>("keyGuardSettle");
-    QVERIFY(settle->isActive());
-    QTimerEvent due(settle->timerId());
-    QCoreApplication::sendEvent(settle, &due);
+    // Time passes while the user types on elsewhere: whatever the guard waits for runs out,
+    // except the pause in typing.
+    const QList<QTimer *> timers = alert->keys().findChildren<QTimer *>();
+    for (QTimer *timer : timers) {
+        if (timer->isActive() && timer->objectName() != u"keyGuardPause") {
+            QTimerEvent due(timer->timerId());
+            QCoreApplication::sendEvent(timer, &due);
+        }
+    }
+    QVERIFY(AlertFixture::focusOn(alert));
     QVERIFY(alert->keys().holding());
-    QVERIFY(AlertFixture::focusOn(alert)); // the user switches to it
-    QCOMPARE(alert->keys().holding(), !userActivationCounts);
+    press(alert->focusWidget(), Qt::Key_Return);
+    QCOMPARE(fixture.launches.plans.size(), 0);
+    // A pointer press in it is.
+    QTest::mouseClick(alert, Qt::LeftButton);
+    QVERIFY(!alert->keys().holding());
 }
 
 void Form2Test::desktopIsAskedForAttentionOnlyWithoutTheFocus()

@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 using namespace korrivel;
-using Arming = widgets::KeyGuard::Arming;
 
 namespace {
 
@@ -57,6 +57,16 @@ public:
                         key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
         QApplication::sendEvent(to, &event);
     }
+    // A key as the platform sends it, named by its scan code as well.
+    void sendKey(QEvent::Type type, Qt::Key key, quint32 scanCode, bool repeat = false) const
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, QString(), repeat);
+        QApplication::sendEvent(counter, &event);
+    }
+    void hold()
+    {
+        guard.hold([this] { return keysDown; });
+    }
     void send(QEvent::Type type) { sendTo(&window, type); }
     static void sendTo(QWidget *to, QEvent::Type type)
     {
@@ -81,6 +91,7 @@ public:
     QTimer *timer(const char *name) const { return guard.findChild<QTimer *>(name); }
 
     QWidget window;
+    QList<quint32> keysDown; // what the platform says is down as the window gets the keyboard
     KeyCounter *counter;
     widgets::PushButton *dismiss;
     widgets::KeyGuard guard;
@@ -89,70 +100,91 @@ public:
 
 enum class Step
 {
-    Paint,    // the window is drawn for the first time
-    Settle,   // the window has stayed as it is since it was drawn
+    Paint,    // the window is drawn
     Activate, // the window gets the focus
     Deactivate,
+    Click,  // a pointer press inside it
+    Notice, // the user picked its notice
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
 
+namespace {
+
+// What happens to the guarded window, in order; each key is named by its scan code.
+struct Act
+{
+    enum Kind
+    {
+        Enter,          // the window gets the keyboard, with keysDown down
+        Press,          // code goes down
+        Repeat,         // code repeats
+        Release,        // code is let go
+        LetGoElsewhere, // code is let go while another window has the keyboard
+        RepeatAsPair,   // code repeats as X11 repeats it, a release and a press left unmarked
+        ListedDown,     // the platform lists code as down, late, with no event for it
+        Pause,          // no key for the pause in typing, if the guard waits for one
+    } kind;
+    quint32 code = 0;
+};
+constexpr quint32 kBackspace = 22; // X11 and Xwayland key codes, as on Wayland (evdev + 8)
+constexpr quint32 kReturn = 36;
+constexpr quint32 kAlt = 64;
+
+} // namespace
+
+Q_DECLARE_TYPEINFO(Act, Q_PRIMITIVE_TYPE);
+Q_DECLARE_METATYPE(QList<Act>)
+
 class KeyGuardTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void activationCountsOnlyAfterTheWindowWasLeftInactive_data();
-    void activationCountsOnlyAfterTheWindowWasLeftInactive();
+    void onlyEvidenceOfTheUserLiftsTheGuard_data();
+    void onlyEvidenceOfTheUserLiftsTheGuard();
     void heldKeysReachNothingAndEveryKeyRestartsThePause_data();
     void heldKeysReachNothingAndEveryKeyRestartsThePause();
     void aKeyLetGoThatWasNeverSeenPressedHoldsAgain_data();
     void aKeyLetGoThatWasNeverSeenPressedHoldsAgain();
+    void keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data();
+    void keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo();
     void afterAPauseTheMarkedButtonTakesAHeldKey();
     void afterTheUserShowsTheyMeanItEveryKeyActs();
 };
 
-void KeyGuardTest::activationCountsOnlyAfterTheWindowWasLeftInactive_data()
+void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard_data()
 {
-    QTest::addColumn<Arming>("arming");
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<bool>("held");
     using S = Step;
-    // Wayland gives every new window the focus: its activation tells nothing of the user.
-    QTest::newRow("Wayland, activated later")
-        << Arming::PointerOrPause << QList<S>{S::Paint, S::Settle, S::Activate} << true;
-    // X11: a window manager that focuses the window as it maps it (sway through Xwayland).
-    QTest::newRow("X11, activated as it maps")
-        << Arming::AlsoByActivation << QList<S>{S::Paint, S::Activate} << true;
-    QTest::newRow("X11, activated before it is drawn")
-        << Arming::AlsoByActivation << QList<S>{S::Activate, S::Paint, S::Settle, S::Activate}
-        << true;
-    QTest::newRow("X11, activated as it maps, then switched away and back")
-        << Arming::AlsoByActivation
-        << QList<S>{S::Paint, S::Activate, S::Settle, S::Deactivate, S::Activate} << true;
-    // X11: the window manager left it without the focus; only the user gives it.
-    QTest::newRow("X11, left inactive, then activated")
-        << Arming::AlsoByActivation << QList<S>{S::Paint, S::Settle, S::Activate} << false;
-    QTest::newRow("X11, left inactive, not activated")
-        << Arming::AlsoByActivation << QList<S>{S::Paint, S::Settle} << true;
+    // Activations tell nothing, however they come: as the window maps (Wayland, sway and
+    // weston through Xwayland), late after it was drawn (a compositor stopped at the map), or
+    // after the window sat inactive (as a switch through the task bar gives it).
+    QTest::newRow("activated as it maps") << QList<S>{S::Activate, S::Paint} << true;
+    QTest::newRow("activated after it was drawn") << QList<S>{S::Paint, S::Activate} << true;
+    QTest::newRow("left inactive, then activated")
+        << QList<S>{S::Paint, S::Deactivate, S::Paint, S::Activate} << true;
+    QTest::newRow("activated, switched away and back")
+        << QList<S>{S::Paint, S::Activate, S::Deactivate, S::Activate} << true;
+    // Evidence: the pointer, or the notice.
+    QTest::newRow("activated, then clicked") << QList<S>{S::Paint, S::Activate, S::Click} << false;
+    QTest::newRow("clicked while inactive") << QList<S>{S::Paint, S::Click} << false;
+    QTest::newRow("its notice picked") << QList<S>{S::Paint, S::Notice, S::Activate} << false;
 }
 
-void KeyGuardTest::activationCountsOnlyAfterTheWindowWasLeftInactive()
+void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard()
 {
-    QFETCH(Arming, arming);
     QFETCH(QList<Step>, steps);
     QFETCH(bool, held);
     Guarded guarded;
-    guarded.guard.hold(arming);
+    guarded.hold();
+    QSignalSpy turnedTo(&guarded.guard, &widgets::KeyGuard::userTurnedTo);
     for (Step step : steps) {
         switch (step) {
         case Step::Paint:
             guarded.paint();
-            break;
-        case Step::Settle:
-            if (guarded.timer("keyGuardSettle")->isActive())
-                guarded.elapse("keyGuardSettle");
             break;
         case Step::Activate:
             guarded.send(QEvent::WindowActivate);
@@ -160,9 +192,16 @@ void KeyGuardTest::activationCountsOnlyAfterTheWindowWasLeftInactive()
         case Step::Deactivate:
             guarded.send(QEvent::WindowDeactivate);
             break;
+        case Step::Click:
+            QTest::mousePress(&guarded.window, Qt::LeftButton);
+            break;
+        case Step::Notice:
+            guarded.guard.release();
+            break;
         }
     }
     QCOMPARE(guarded.guard.holding(), held);
+    QCOMPARE(turnedTo.isEmpty(), held);
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_A);
     QCOMPARE(guarded.counter->presses, held ? 0 : 1);
 }
@@ -183,7 +222,7 @@ void KeyGuardTest::heldKeysReachNothingAndEveryKeyRestartsThePause()
     QFETCH(QEvent::Type, type);
     QFETCH(bool, repeat);
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.hold();
     QTimer *pause = guarded.timer("keyGuardPause");
     QVERIFY(pause->isActive());
     pause->stop(); // as if the pause were about to run out
@@ -212,7 +251,8 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     QFETCH(bool, seenPressed);
     QFETCH(bool, heldAgain);
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.hold();
+    QSignalSpy turnedTo(&guarded.guard, &widgets::KeyGuard::userTurnedTo);
     if (seenPressed)
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B);
     guarded.elapse("keyGuardPause");
@@ -221,9 +261,12 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B, /*repeat=*/true);
     guarded.send(guarded.counter, QEvent::KeyRelease, Qt::Key_B, /*repeat=*/false);
     QCOMPARE(guarded.guard.holding(), heldAgain);
+    // Neither a key let go after the pause nor one repeating is the user turning to it.
+    QCOMPARE(turnedTo.count(), 0);
     // A key pressed at once after: held back too while typing goes on.
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_Return);
     QCOMPARE(guarded.counter->presses, heldAgain ? 0 : 1);
+    QCOMPARE(turnedTo.isEmpty(), heldAgain); // a key pressed after the pause is
     if (heldAgain) {
         guarded.elapse("keyGuardPause");
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_Return);
@@ -231,10 +274,111 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     }
 }
 
+void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data()
+{
+    QTest::addColumn<QList<quint32>>("downAtEntry");
+    QTest::addColumn<QList<Act>>("acts");
+    QTest::addColumn<bool>("returnActs"); // whether a Return pressed at the end reaches the window
+    using A = Act;
+    const QList<quint32> backspace{kBackspace};
+    // Backspace held to clear a line elsewhere as the alert opens, Return pressed meanwhile.
+    QTest::newRow("held, Return during the hold")
+        << backspace << QList<A>{{A::Enter}, {A::Press, kReturn}, {A::Release, kReturn}, {A::Pause}}
+        << false;
+    // Natively nothing repeats in a window that never saw the key go down: a pause goes by.
+    QTest::newRow("held, a pause long into the hold")
+        << backspace << QList<A>{{A::Enter}, {A::Pause}, {A::Pause}} << false;
+    // Through Xwayland a Return tapped stops the held key's repeat; then it is let go.
+    QTest::newRow("held, repeating, Return tapped, let go")
+        << backspace
+        << QList<A>{{A::Enter}, {A::Repeat, kBackspace}, {A::Press, kReturn}, {A::Release, kReturn},
+                    {A::Pause}, {A::Release, kBackspace}}
+        << false;
+    // The same where Qt could not mark the repeats as such: the key is still down all along.
+    QTest::newRow("held, repeating unmarked, Return tapped, a pause, let go")
+        << backspace << QList<A>{{A::Enter},          {A::RepeatAsPair, kBackspace},
+                                 {A::Press, kReturn}, {A::Release, kReturn},
+                                 {A::Pause},          {A::Release, kBackspace}}
+        << false;
+    // Through Xwayland the keys read at the entry may not list it yet.
+    QTest::newRow("held, listed late, repeating unmarked, Return tapped, a pause, let go")
+        << QList<quint32>{}
+        << QList<A>{{A::Enter},
+                    {A::ListedDown, kBackspace},
+                    {A::RepeatAsPair, kBackspace},
+                    {A::Press, kReturn},
+                    {A::Release, kReturn},
+                    {A::Pause},
+                    {A::Release, kBackspace}}
+        << false;
+    QTest::newRow("held, let go, a pause")
+        << backspace << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << true;
+    QTest::newRow("two held, one let go, a pause")
+        << QList<quint32>{kBackspace, kAlt}
+        << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << false;
+    // Held, then let go where the window never hears of it.
+    QTest::newRow("held, let go elsewhere, back, a pause")
+        << backspace
+        << QList<A>{{A::Enter}, {A::LetGoElsewhere, kBackspace}, {A::Enter}, {A::Pause}} << true;
+    QTest::newRow("held, let go elsewhere, back")
+        << backspace << QList<A>{{A::Enter}, {A::LetGoElsewhere, kBackspace}, {A::Enter}} << false;
+    // Switched to with Alt+Tab after a pause had lifted the guard: Alt is still down.
+    QTest::newRow("lifted by a pause, entered with Alt down")
+        << QList<quint32>{kAlt} << QList<A>{{A::Pause}, {A::Enter}, {A::Release, kAlt}} << false;
+    QTest::newRow("lifted by a pause, entered with Alt down, let go, a pause")
+        << QList<quint32>{kAlt} << QList<A>{{A::Pause}, {A::Enter}, {A::Release, kAlt}, {A::Pause}}
+        << true;
+    QTest::newRow("lifted by a pause, entered with nothing down")
+        << QList<quint32>{} << QList<A>{{A::Pause}, {A::Enter}} << true;
+}
+
+void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
+{
+    QFETCH(QList<quint32>, downAtEntry);
+    QFETCH(QList<Act>, acts);
+    QFETCH(bool, returnActs);
+    Guarded guarded;
+    guarded.keysDown = downAtEntry;
+    guarded.hold();
+    for (const Act &act : acts) {
+        switch (act.kind) {
+        case Act::Enter:
+            guarded.send(QEvent::WindowActivate);
+            break;
+        case Act::Press:
+        case Act::Repeat:
+            guarded.sendKey(QEvent::KeyPress, Qt::Key_unknown, act.code, act.kind == Act::Repeat);
+            break;
+        case Act::Release:
+            guarded.keysDown.removeAll(act.code); // as the platform has it when Qt tells
+            guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);
+            break;
+        case Act::ListedDown:
+            guarded.keysDown.append(act.code);
+            break;
+        case Act::RepeatAsPair:
+            guarded.sendKey(QEvent::KeyRelease, Qt::Key_unknown, act.code);
+            guarded.sendKey(QEvent::KeyPress, Qt::Key_unknown, act.code);
+            break;
+        case Act::LetGoElsewhere:
+            guarded.send(QEvent::WindowDeactivate);
+            guarded.keysDown.removeAll(act.code);
+            break;
+        case Act::Pause:
+            if (guarded.timer("keyGuardPause")->isActive())
+                guarded.elapse("keyGuardPause");
+            break;
+        }
+    }
+    QCOMPARE(guarded.counter->presses, 0);
+    guarded.sendKey(QEvent::KeyPress, Qt::Key_Return, kReturn);
+    QCOMPARE(guarded.counter->presses, returnActs ? 1 : 0);
+}
+
 void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
 {
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.hold();
     guarded.elapse("keyGuardPause");
     QVERIFY(guarded.guard.liftedByPause());
     widgets::PushButton *dismiss = guarded.dismiss;
@@ -257,19 +401,45 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
     guarded.send(dismiss, QEvent::KeyRelease, Qt::Key_Space);
     QCOMPARE(guarded.dismissed, 1);
 
+    // Held on a loaded X11 display: its repeats come as a release and a press that Qt could
+    // not mark as repeats. The key is still down, as the platform says: still held.
+    const auto space = [dismiss](QEvent::Type type) {
+        constexpr quint32 kSpace = 65;
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, kSpace, 0, 0, QStringLiteral(" "));
+        QApplication::sendEvent(dismiss, &event);
+    };
+    guarded.keysDown = {65};
+    space(QEvent::KeyPress);
+    QTimer *held = guarded.timer("keyGuardHeldKey");
+    const int heldSince = held->timerId();
+    space(QEvent::KeyRelease);
+    QVERIFY2(held->isActive() && held->timerId() == heldSince, "the hold began anew");
+    QVERIFY(dismiss->isDown());
+    space(QEvent::KeyPress);
+    QCOMPARE(held->timerId(), heldSince);
+    guarded.elapse("keyGuardHeldKey");
+    QCOMPARE(guarded.dismissed, 2);
+    guarded.keysDown.clear();
+    space(QEvent::KeyRelease);
+    // Let go for real, as the platform says, too soon: nothing.
+    space(QEvent::KeyPress);
+    space(QEvent::KeyRelease);
+    QVERIFY(!guarded.timer("keyGuardHeldKey")->isActive());
+    QCOMPARE(guarded.dismissed, 2);
+
     // A held key that loses the focus on the way presses nothing.
     guarded.send(dismiss, QEvent::KeyPress, Qt::Key_Return);
     QVERIFY(guarded.timer("keyGuardHeldKey")->isActive());
     Guarded::sendTo(dismiss, QEvent::FocusOut);
     QVERIFY(!guarded.timer("keyGuardHeldKey")->isActive());
     QVERIFY(!dismiss->isDown());
-    QCOMPARE(guarded.dismissed, 1);
+    QCOMPARE(guarded.dismissed, 2);
 }
 
 void KeyGuardTest::afterTheUserShowsTheyMeanItEveryKeyActs()
 {
     Guarded guarded;
-    guarded.guard.hold(Arming::PointerOrPause);
+    guarded.hold();
     guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_C); // held down before the click
     QTest::mousePress(&guarded.window, Qt::LeftButton);
     QVERIFY(!guarded.guard.holding() && !guarded.guard.liftedByPause());

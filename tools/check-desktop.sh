@@ -6,9 +6,12 @@
 #
 # Shows, under real window managers on Xvfb, what the alert does while another program holds
 # the keyboard: an xterm has the focus and is being typed into when the watched file changes.
-# For each window manager it prints whether the alert is mapped, above the xterm, focused and
-# flagged for attention, and whether the keys typed stayed in the xterm. Exits non-zero when
-# the alert took the focus, was not flagged, or a key started the editor.
+# For each window manager it prints whether the alert is mapped, above the xterm (and in the
+# above state), focused and flagged for attention, and whether the keys typed stayed in the
+# xterm. Then the user turns to the alert (a click into it) and clicks 確認: the alert must
+# leave the above state, and the stand-in editor's window must come up above it. Exits
+# non-zero when the alert took the focus, was not above the xterm, was not flagged, a key
+# started the editor, or the editor came up under the alert.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 shift
@@ -54,8 +57,10 @@ check() {
     pids+=($!)
     sleep 2
 
-    # The editor records each start; none may happen.
-    printf '#!/bin/sh\necho started >> "%s/editor-starts"\n' "$work" >"$work/editor"
+    # The editor records each start (none may happen while the xterm is typed into) and shows
+    # a window, as an editor does.
+    printf '#!/bin/sh\necho started >> "%s/editor-starts"\nexec xterm -geometry 40x10+200+200 -title stand-in-editor -e sleep 60\n' \
+        "$work" >"$work/editor"
     chmod +x "$work/editor"
     printf 'x\n' >"$work/watched.log"
     printf '"%s","%s",1,"changed","",""," "\r\n' "$work/watched.log" "$work/editor" >"$work/data.txt"
@@ -120,10 +125,39 @@ check() {
     received=$(wc -l <"$work/typed.txt" 2>/dev/null || echo 0)
     [ -f "$work/editor-starts" ] && editors=$(wc -l <"$work/editor-starts")
 
-    printf '%-8s mapped=%s above=%s focused=%s flagged=%s keys-in-xterm=%s/%s editors=%s\n' \
-        "$wm" "$mapped" "$above" "$focused" "$flagged" "$received" "$lines_typed" "$editors"
+    local above_state=no
+    xprop -id "$alert" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && above_state=yes
+
+    # The user turns to the alert: a click on its middle text (Label2), then on 確認 (Command1),
+    # at their places in pixels.
+    xdotool mousemove --window "$alert" 276 160 click 1
+    sleep 0.5
+    local dropped=yes
+    xprop -id "$alert" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && dropped=no
+    xdotool mousemove --window "$alert" 152 340 click 1
+    local editor_window="" editor_above=no
+    editor_window=$(window_named stand-in-editor) || true
+    sleep 1
+    if [ -n "$editor_window" ]; then
+        local editor_pos=-1
+        pos=0
+        alert_pos=-1
+        stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | grep '#' | sed 's/.*# //; s/,//g' || true)
+        for id in $stacking; do
+            [ $((id)) -eq $((alert)) ] && alert_pos=$pos
+            [ $((id)) -eq $((editor_window)) ] && editor_pos=$pos
+            pos=$((pos + 1))
+        done
+        [ "$editor_pos" -gt "$alert_pos" ] && editor_above=yes
+    fi
+
+    printf '%-8s mapped=%s above=%s above-state=%s focused=%s flagged=%s keys-in-xterm=%s/%s editors=%s\n' \
+        "$wm" "$mapped" "$above" "$above_state" "$focused" "$flagged" "$received" "$lines_typed" "$editors"
+    printf '%-8s after a click: above-state-dropped=%s; 確認: editor-window=%s editor-above-alert=%s\n' \
+        "$wm" "$dropped" "$([ -n "$editor_window" ] && echo yes || echo no)" "$editor_above"
     [ "$mapped" = yes ] && [ "$above" = yes ] && [ "$focused" = no ] && [ "$flagged" = yes ] &&
-        [ "$editors" -eq 0 ] && [ "$received" -eq "$lines_typed" ]
+        [ "$editors" -eq 0 ] && [ "$received" -eq "$lines_typed" ] && [ "$dropped" = yes ] &&
+        [ "$editor_above" = yes ]
 }
 
 status=0

@@ -3,11 +3,11 @@
 
 #pragma once
 
+#include "desktop/window_system.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "widgets/key_guard.h"
 #include "widgets/solid_window.h"
-#include "widgets/window_system.h"
 
 #include <functional>
 
@@ -26,7 +26,7 @@ struct AlertServices
 {
     platform::Launcher &launcher;
     platform::Notifier &notifier;
-    widgets::WindowSystem &windows;
+    desktop::WindowSystem &windows;
 };
 
 // The red "Caution" window that a changed length opens.
@@ -49,7 +49,7 @@ public:
     Form2(QWidget *owner, std::function<void()> resumeTicking, const AlertServices &services);
 
     // Shown without the focus: keys typed meanwhile are meant for another program.
-    void holdKeys(widgets::KeyGuard::Arming arming) { m_keys->hold(arming); }
+    void holdKeys(widgets::KeyGuard::KeysDown keysDown) { m_keys->hold(std::move(keysDown)); }
     const widgets::KeyGuard &keys() const { return *m_keys; }
     // The desktop notice of this alert: its caption and its texts.
     platform::Notice notice() const;

@@ -15,20 +15,25 @@ void presentAlert(Form2 *alert, const AlertServices &services)
 {
     const bool ourFocus = services.windows.programHasFocus();
     alert->setAttribute(Qt::WA_ShowWithoutActivating, !ourFocus);
-    if (!ourFocus) {
-        const widgets::WindowSystem::Abilities &can = services.windows.abilities();
-        alert->holdKeys(can.showsWithoutActivating && can.activationIsTheUsers
-                            ? widgets::KeyGuard::Arming::AlsoByActivation
-                            : widgets::KeyGuard::Arming::PointerOrPause);
-    }
+    if (!ourFocus)
+        alert->holdKeys([&windows = services.windows] { return windows.keysDown(); });
     alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
     alert->show();
     alert->raise();
+    desktop::WindowSystem &windows = services.windows;
     if (ourFocus) {
+        windows.keepAbove(alert, false); // stacked as any window: the editor comes up over it
         alert->activateWindow();
         services.notifier.withdraw(); // the user is here
     } else {
-        services.windows.askForAttention(alert);
+        // In view until the user turns to it, whatever has the focus; then stacked as any
+        // other window, so that the editor 確認 starts comes up over it.
+        windows.keepAbove(alert, true);
+        QObject::connect(
+            &alert->keys(), &widgets::KeyGuard::userTurnedTo, alert,
+            [alert, windows = &windows] { windows->keepAbove(alert, false); },
+            Qt::SingleShotConnection);
+        windows.askForAttention(alert);
         // Read out now, not only once the user has switched to it.
         const platform::Notice notice = alert->notice();
         widgets::announce(alert, notice.body.isEmpty()

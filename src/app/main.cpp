@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Copyright (c) 2026 The Korrivel developers
 
+#include "desktop/window_system.h"
 #include "monitor/form1.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -9,7 +10,6 @@
 #include "platform/notifier.h"
 #include "settings/settings.h"
 #include "widgets/application.h"
-#include "widgets/window_system.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -116,7 +116,7 @@ korrivel::Form1::Services makeServices()
             platform::makeThreadedLengthSource(),
             platform::makeDesktopNotifier(QGuiApplication::desktopFileName()),
             platform::processLauncher(),
-            widgets::desktopWindowSystem(),
+            desktop::desktopWindowSystem(),
             readSettings};
 }
 

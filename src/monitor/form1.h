@@ -3,13 +3,13 @@
 
 #pragma once
 
+#include "desktop/window_system.h"
 #include "platform/background_call.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
 #include "platform/length_source.h"
 #include "platform/notifier.h"
 #include "settings/settings.h"
-#include "widgets/window_system.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -65,7 +65,7 @@ public:
         std::unique_ptr<platform::LengthSource> lengths; // measures the watched file
         std::unique_ptr<platform::Notifier> notifier;    // tells the desktop of an alert
         platform::Launcher &launcher;                    // starts the editor at 確認
-        widgets::WindowSystem &windows;                  // how the alert may come up
+        desktop::WindowSystem &windows;                  // how the alert may come up
         SettingsReader reader;                           // reads data.txt at start-up
     };
 
@@ -116,7 +116,7 @@ private:
     std::unique_ptr<platform::LengthSource> m_lengths;
     std::unique_ptr<platform::Notifier> m_notifier;
     platform::Launcher &m_launcher;
-    widgets::WindowSystem &m_windows;
+    desktop::WindowSystem &m_windows;
     SettingsReader m_reader;
     std::shared_ptr<platform::BackgroundCall<SettingsReading>> m_startRead; // while unanswered
     bool m_measuring = false;

@@ -38,7 +38,6 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         void (KeyGuard::*then)();
     } timers[] = {
         {&m_pause, "keyGuardPause", kPause, &KeyGuard::pauseRanOut},
-        {&m_settleTimer, "keyGuardSettle", kSettle, nullptr},
         {&m_holdTimer, "keyGuardHeldKey", kPause, nullptr},
     };
     for (const auto &t : timers) {
@@ -49,10 +48,6 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         if (t.then)
             connect(t.timer, &QTimer::timeout, this, t.then);
     }
-    connect(&m_settleTimer, &QTimer::timeout, this, [this] {
-        if (m_settle == Settle::Settling)
-            m_settle = m_window->isActiveWindow() ? Settle::ActivatedAtMap : Settle::Settled;
-    });
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
         if (!m_needsHold || !m_needsHold->isDown())
             return;
@@ -65,28 +60,44 @@ KeyGuard::KeyGuard(QWidget *window) : QObject(window), m_window(window)
         child->installEventFilter(this);
 }
 
-void KeyGuard::hold(Arming arming)
+void KeyGuard::hold(KeysDown keysDown)
 {
-    m_arming = arming;
-    // An open window that has no focus has settled already; a new one settles once drawn.
-    if (m_window->isVisible() && !m_window->isActiveWindow()) {
-        m_settle = Settle::Settling;
-        m_settleTimer.start();
-    } else {
-        m_settle = Settle::AwaitingFirstPaint;
-        m_settleTimer.stop();
-    }
+    m_keysDown = std::move(keysDown);
     setState(State::Holding);
     m_pause.start();
+    if (m_window->isActiveWindow())
+        keyboardEntered(); // it has the keyboard already
+}
+
+void KeyGuard::keyboardEntered()
+{
+    if (m_state == State::Open || !m_keysDown)
+        return;
+    // What was down before is known anew: a key let go while another window had the keyboard
+    // sent this one nothing.
+    const QList<quint32> down = m_keysDown();
+    m_before.clear();
+    for (quint32 code : down) {
+        if (code != 0)
+            m_before.insert(code);
+    }
+    if (!m_before.isEmpty()) {
+        setState(State::Holding);
+        m_pause.stop(); // begins once the last of them is let go
+    } else if (m_state == State::Holding && !m_pause.isActive()) {
+        m_pause.start();
+    }
 }
 
 void KeyGuard::release()
 {
     m_pause.stop();
     m_holdTimer.stop();
+    m_before.clear();
     if (m_needsHold)
         m_needsHold->setDown(false);
     setState(State::Open);
+    emit userTurnedTo();
 }
 
 void KeyGuard::needsHold(QAbstractButton *button)
@@ -104,7 +115,7 @@ void KeyGuard::setState(State state)
 
 void KeyGuard::pauseRanOut()
 {
-    if (m_state == State::Holding)
+    if (m_state == State::Holding && m_before.isEmpty())
         setState(State::LiftedByPause);
 }
 
@@ -133,27 +144,49 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
             m_lastLetGo = id;
         } else {
             seen = id == m_lastLetGo;
+            // Let go unseen, yet still down: held from before and repeating, where the keys
+            // read as the window got the keyboard did not list it yet (Xwayland may take the
+            // compositor's list after it tells the window of the focus).
+            if (!seen && m_state != State::Open && stillDown(event))
+                m_before.insert(id);
         }
+        if (event->type() == QEvent::KeyRelease && m_before.contains(id) && !stillDown(event))
+            m_before.remove(id);
     }
 
     switch (m_state) {
     case State::Open:
         return false;
     case State::Holding:
-        m_pause.start(); // still typing: the pause begins anew, on the way down or up
+        // Still typing: the pause begins anew, on the way down or up, once no key held from
+        // before is down.
+        if (m_before.isEmpty())
+            m_pause.start();
         return true;
     case State::LiftedByPause:
         if (!seen) {
             // Let go, or repeating, without having gone down here: typing meant elsewhere.
             setState(State::Holding);
-            m_pause.start();
+            if (m_before.isEmpty())
+                m_pause.start();
             return true;
         }
+        if (event->type() == QEvent::KeyPress && !event->isAutoRepeat())
+            emit userTurnedTo(); // a key typed after the pause is the user's
         if (watched == m_needsHold && pressesButtons(event))
             return heldKey(event);
         return false;
     }
     return false;
+}
+
+bool KeyGuard::stillDown(const QKeyEvent *release) const
+{
+    // X11 repeats a held key as a release and a press, which Qt marks as repeats only when
+    // both have come in by then (not on a loaded machine, nor through Xwayland at times): a
+    // release of a key the platform still lists as down is such a repeat.
+    const quint32 code = release->nativeScanCode();
+    return code != 0 && m_keysDown && m_keysDown().contains(code);
 }
 
 bool KeyGuard::heldKey(QKeyEvent *event)
@@ -166,6 +199,8 @@ bool KeyGuard::heldKey(QKeyEvent *event)
             m_holdTimer.start();
         }
     } else {
+        if (stillDown(event))
+            return true;
         m_holdTimer.stop(); // let go too soon: nothing
         m_needsHold->setDown(false);
     }
@@ -184,27 +219,14 @@ bool KeyGuard::eventFilter(QObject *watched, QEvent *event)
         if (m_state != State::Open)
             release();
         break;
+    case QEvent::WindowActivate:
+        if (watched == m_window)
+            keyboardEntered();
+        break;
     case QEvent::FocusOut:
         if (watched == m_needsHold && m_holdTimer.isActive()) {
             m_holdTimer.stop();
             m_needsHold->setDown(false);
-        }
-        break;
-    case QEvent::Paint:
-        if (watched == m_window && m_settle == Settle::AwaitingFirstPaint) {
-            m_settle = Settle::Settling;
-            m_settleTimer.start();
-        }
-        break;
-    case QEvent::WindowActivate:
-        if (watched != m_window || m_arming != Arming::AlsoByActivation)
-            break;
-        if (m_settle == Settle::Settled) {
-            if (m_state != State::Open)
-                release();
-        } else {
-            m_settle = Settle::ActivatedAtMap; // the window manager's, as it mapped the window
-            m_settleTimer.stop();
         }
         break;
     default:

@@ -3,11 +3,13 @@
 
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -21,33 +23,33 @@ namespace korrivel::widgets {
 // compositors give every new window the focus). While the guard holds, the window's keys are
 // swallowed until the user shows they mean the window:
 //  - a pointer press inside it, or release() (the user picked the window's notice): from then
-//    on every key acts;
-//  - where the platform can show a window without activating it, an activation, but only once
-//    the window has stayed inactive for kSettle after it was first drawn: the activation that
-//    a window manager gives a window as it maps it is not the user's;
+//    on every key acts. An activation alone is no sign: a window manager may give the window
+//    the focus as it maps it, however late a loaded machine lets that come, and which
+//    activation is the user's no platform tells;
 //  - a pause in typing: no key pressed or let go for kPause. Keys then act, except on the
 //    buttons marked with needsHold(), which a key presses only when held down for kPause; and
 //    a key let go that the window never saw pressed (held since before the window had the
 //    keyboard) shows that typing goes on: the guard holds again.
+// Keys already down as the window gets the keyboard (which the platform tells, see hold())
+// were pressed for another program: while one of them is still down, and for kPause after the
+// last is let go, the guard holds, whatever else is pressed meanwhile.
 // A key swallowed on its way down does nothing when it is let go later either: the buttons act
 // only on a press they saw, and a held Return repeats nothing (PushButton).
 class KeyGuard final : public QObject
 {
     Q_OBJECT
 public:
-    enum class Arming
-    {
-        PointerOrPause,
-        AlsoByActivation, // the window was shown without being activated
-    };
     static constexpr std::chrono::milliseconds kPause{1000};
-    static constexpr std::chrono::milliseconds kSettle{500};
 
     // Watches window and the controls it holds now.
     explicit KeyGuard(QWidget *window);
 
-    // Begins swallowing keys until the user shows they mean the window.
-    void hold(Arming arming);
+    // The native scan codes of the keys down now, as the platform's keyboard knows them.
+    using KeysDown = std::function<QList<quint32>()>;
+
+    // Begins swallowing keys until the user shows they mean the window. keysDown is asked
+    // each time the window gets the keyboard while the guard is not released.
+    void hold(KeysDown keysDown);
     bool holding() const { return m_state == State::Holding; }
     // Keys act, but only after a pause: a key presses the needsHold() buttons only when held.
     bool liftedByPause() const { return m_state == State::LiftedByPause; }
@@ -61,6 +63,9 @@ public:
 signals:
     // Whether keys are being held back: the window draws its buttons inactive meanwhile.
     void holdingChanged(bool holding);
+    // The user turned to the window: a pointer press in it, release(), or a key pressed after
+    // a pause. The window need no longer stand out above the others.
+    void userTurnedTo();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,28 +77,22 @@ private:
         Holding,
         LiftedByPause,
     };
-    enum class Settle
-    {
-        AwaitingFirstPaint,
-        Settling,
-        Settled,        // left inactive: a later activation is the user's
-        ActivatedAtMap, // activated before it settled: activations tell nothing
-    };
     void setState(State state);
     void pauseRanOut();
+    void keyboardEntered();
     bool key(QObject *watched, QKeyEvent *event);
     bool heldKey(QKeyEvent *event);
+    bool stillDown(const QKeyEvent *release) const;
     static quint64 identity(const QKeyEvent *event);
 
     QWidget *m_window;
-    Arming m_arming = Arming::PointerOrPause;
     State m_state = State::Open;
-    Settle m_settle = Settle::AwaitingFirstPaint;
     QTimer m_pause;
-    QTimer m_settleTimer;
     QTimer m_holdTimer;
+    KeysDown m_keysDown;
     QPointer<QAbstractButton> m_needsHold;
     QSet<quint64> m_down;    // keys the window saw pressed and not yet let go
+    QSet<quint64> m_before;  // keys down before it had the keyboard and not yet let go
     quint64 m_lastLetGo = 0; // the same release again is one passed on to the window
 };
 

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     using namespace korrivel;
     Form1 form({platform::systemClock(), platform::makeThreadedLengthSource(neverReturns),
                 platform::makeDesktopNotifier(QString()), platform::processLauncher(),
-                widgets::desktopWindowSystem(), readSettings});
+                desktop::desktopWindowSystem(), readSettings});
     Settings.CheckFile = QStringLiteral("/on/a/dead/share");
     Settings.IntervalMinutes = 1;
     form.show();

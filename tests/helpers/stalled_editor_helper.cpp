@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     QFile::remove(QStringLiteral("started.txt"));
     Form1 form({platform::systemClock(), platform::makeThreadedLengthSource(),
                 platform::makeDesktopNotifier(QString()), platform::processLauncher(),
-                widgets::desktopWindowSystem(), readSettings});
+                desktop::desktopWindowSystem(), readSettings});
     Settings.CheckFile = QStringLiteral("watched.log");
     Settings.Editor = QString::fromLocal8Bit(argv[1]);
     Settings.Separator = QStringLiteral(" ");

@@ -27,7 +27,7 @@ Form1::Services servicesAt(platform::Clock &clock)
             platform::makeThreadedLengthSource(),
             platform::makeDesktopNotifier(QString()),
             platform::processLauncher(),
-            widgets::desktopWindowSystem(),
+            desktop::desktopWindowSystem(),
             readSettings};
 }
 

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QStringView>
 #include <QtGlobal>
 
 class QWidget;
 
-namespace korrivel::widgets {
+namespace korrivel::desktop {
 
 // What the window system lets a window do as it opens while another program has the focus,
 // and the few requests the alert makes of it. The program uses desktopWindowSystem(); tests
@@ -19,15 +20,12 @@ class WindowSystem
 public:
     struct Abilities
     {
-        // A window can be shown without being given the focus (X11 window managers honour
-        // it; Wayland compositors decide for themselves and mostly give it).
-        bool showsWithoutActivating = false;
-        // A window shown without the focus gets it later only through the user (a click, a
-        // switch of windows), so its activation shows that the user means it.
-        bool activationIsTheUsers = false;
+        // A window can be kept above the others (X11's above state; Wayland offers an ordinary
+        // window nothing of the kind).
+        bool keepsAbove = false;
     };
     // What the platform named (QGuiApplication::platformName()) can do; any platform not
-    // known to show windows without activating them is taken as Wayland is.
+    // known to keep windows above others is taken as Wayland is.
     static Abilities abilitiesOf(QStringView platformName);
 
     explicit WindowSystem(Abilities abilities) : m_abilities(abilities) {}
@@ -38,8 +36,15 @@ public:
 
     // Whether a window of this program has the focus now.
     virtual bool programHasFocus() const;
+    // The native scan codes of the keys down now, as far as the window system tells: on X11
+    // the server's keymap; on Wayland the keys that were down as a window of the program last
+    // got the keyboard, less those let go since (the compositor tells no more); elsewhere none.
+    virtual QList<quint32> keysDown() const;
     // Asks the desktop to draw the user's attention to window (its task bar entry).
     virtual void askForAttention(QWidget *window);
+    // Keeps window, shown, above the other windows, or lets it be stacked as any other, where
+    // the window system can (abilities().keepsAbove).
+    virtual void keepAbove(QWidget *window, bool above);
     // Brings window to the front with the focus. token, if not empty, is the desktop's
     // permission for it (Wayland's activation token); it is used for this window only and
     // never left in the environment, which the programs started later inherit.
@@ -56,4 +61,4 @@ private:
 // The window system the program runs on.
 WindowSystem &desktopWindowSystem();
 
-} // namespace korrivel::widgets
+} // namespace korrivel::desktop
