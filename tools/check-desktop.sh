@@ -126,6 +126,13 @@ check() {
         [ "$editors" -eq 0 ] && [ "$received" -eq "$lines_typed" ]
 }
 
+# shellcheck source=tools/progress.sh
+. "$(dirname "$0")/progress.sh"
+echo "check-desktop: ${wms[*]} side by side on Xvfb; each waits a minute for the first check"
+started=$SECONDS
+# shellcheck disable=SC2317 # called by progress_start
+waiting() { echo "check-desktop: waiting for the alerts, $((SECONDS - started)) s so far"; }
+progress_start 15 waiting
 status=0
 results=()
 for wm in "${wms[@]}"; do
@@ -141,4 +148,5 @@ for entry in "${results[@]}"; do
     cat "$out"
     rm -f "$out"
 done
+progress_stop
 exit $status
