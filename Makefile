@@ -106,10 +106,11 @@ bench:
 screenshots: build
 	build/tools/screenshots/screenshots docs/sample-data.txt docs
 
-# The Debian package, built by dpkg-buildpackage into build-deb/ and held to lintian.
+# The Debian source and binary packages, built by dpkg-buildpackage into build-deb/ (the suite
+# runs in the build), held to lintian; as root the installed package's own test runs too.
 package:
 	$(DEPS) build-and-run test package
-	tools/build-package.sh build-deb
+	JOBS=$(JOBS) tools/build-package.sh build-deb
 
 format:
 	$(DEPS) format

@@ -3,10 +3,11 @@
 # Copyright (c) 2026 The Korrivel developers
 #
 # Usage: build-package.sh OUT_DIR
-# Builds the Debian package from this work tree with dpkg-buildpackage in OUT_DIR (so that
-# nothing lands beside the checkout), then holds it to lintian (no error, no warning), and
-# checks what lintian cannot see: the menu entry starts the program in ~/.config/korrivel, and
-# installing then purging the package leaves nothing behind.
+# Builds the Debian source and binary packages from this work tree with dpkg-buildpackage in
+# OUT_DIR (so that nothing lands beside the checkout), the suite run by the build, then holds
+# both to lintian (no error, no warning), and checks what lintian cannot see: the menu entry
+# starts the program in ~/.config/korrivel, and, as root, that installing then purging the
+# package leaves nothing behind. JOBS: the build's jobs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -17,12 +18,21 @@ rm -rf "$out/korrivel-$version" "$out"/korrivel_*
 mkdir -p "$out/korrivel-$version"
 # The work tree as it stands, without build folders or git's own.
 tar -C "$here" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$out/korrivel-$version" -xf -
-(cd "$out/korrivel-$version" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
+# The source package and the binary one; the build runs the suite (DEB_BUILD_OPTIONS=nocheck
+# skips it).
+echo "build-package: dpkg-buildpackage in $out/korrivel-$version: the source, the build, the suite"
+(cd "$out/korrivel-$version" && dpkg-buildpackage -us -uc -j"${JOBS:-$(nproc)}")
 deb=$(ls "$out"/korrivel_"$version"_*.deb)
 changes=$(ls "$out"/korrivel_"$version"_*.changes)
+grep -q "korrivel_$version.dsc" "$changes" || fail "$changes holds no source package"
 
+echo "build-package: lintian --pedantic on $(basename "$changes"): $(sed -n 's/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes" | tr '\n' ' ')"
 lintian --fail-on error,warning --info --display-info --pedantic "$changes" | tee "$out/lintian.txt"
-echo "lintian: no error, no warning"
+if [ -s "$out/lintian.txt" ]; then
+    echo "lintian: no error, no warning (the tags above are the lesser ones)"
+else
+    echo "lintian: no tag at all, the source package and the binary ones"
+fi
 
 # The menu entry's command, run from a scratch copy of the package, ends in the settings folder.
 root=$(mktemp -d)
