@@ -23,7 +23,7 @@ help:
 	@echo '  make tidy           clang-tidy'
 	@echo '  make clazy          clazy, levels 0 to 2'
 	@echo '  make sanitize       the suite under AddressSanitizer and UBSan'
-	@echo '  make package        the Debian package, held to lintian'
+	@echo '  make package        the Debian source and binary packages: lintian, autopkgtest'
 	@echo '  make fuzz           a minute of fuzzing the settings reader'
 	@echo '  make soak           the heap over thousands of alerts, offscreen and on X11 (a minute)'
 	@echo '  make check-debian13 make test, then all of the above but fuzz, in a fresh Debian 13'

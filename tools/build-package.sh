@@ -6,8 +6,8 @@
 # Builds the Debian source and binary packages from this work tree with dpkg-buildpackage in
 # OUT_DIR (so that nothing lands beside the checkout), the suite run by the build, then holds
 # both to lintian (no error, no warning), and checks what lintian cannot see: the menu entry
-# starts the program in ~/.config/korrivel, and, as root, that installing then purging the
-# package leaves nothing behind. JOBS: the build's jobs.
+# starts the program in ~/.config/korrivel; as root also that the installed package passes its
+# own test (autopkgtest) and that purging it leaves nothing behind. JOBS: the build's jobs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -59,8 +59,14 @@ if readelf -d "$root/usr/bin/korrivel" | grep -qE 'RUNPATH|RPATH'; then
     fail "the installed binary has a RUNPATH"
 fi
 
-# Installed and purged: nothing of it stays.
+# The installed package's own test (debian/tests), run by autopkgtest on this system; then
+# purged: nothing of it stays.
 if [ "$(id -u)" -eq 0 ] && [ -z "${KORRIVEL_NO_INSTALL:-}" ]; then
+    echo "build-package: autopkgtest installs the package here and runs debian/tests (a minute)"
+    rm -rf "$out/autopkgtest"
+    autopkgtest --output-dir "$out/autopkgtest" "$changes" -- null ||
+        fail "autopkgtest failed (its logs are in $out/autopkgtest)"
+    echo "autopkgtest: passed"
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >/dev/null
     mapfile -t files < <(dpkg -L korrivel | grep -v '^/\.$')
     DEBIAN_FRONTEND=noninteractive apt-get purge -y korrivel >/dev/null
@@ -70,8 +76,8 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${KORRIVEL_NO_INSTALL:-}" ]; then
     dpkg -s korrivel >/dev/null 2>&1 && fail "korrivel is still known to dpkg"
     echo "installed and purged: nothing left"
 elif [ -n "${KORRIVEL_NO_INSTALL:-}" ]; then
-    echo "install and purge check skipped: KORRIVEL_NO_INSTALL is set"
+    echo "autopkgtest, install and purge skipped: KORRIVEL_NO_INSTALL is set"
 else
-    echo "install and purge check skipped: it needs root (run make package as root to have it)"
+    echo "autopkgtest, install and purge skipped: they need root (run make package as root to have them)"
 fi
 echo "package ok: $deb"
