@@ -27,7 +27,18 @@ changes=$(ls "$out"/korrivel_"$version"_*.changes)
 grep -q "korrivel_$version.dsc" "$changes" || fail "$changes holds no source package"
 
 echo "build-package: lintian --pedantic on $(basename "$changes"): $(sed -n 's/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "$changes" | tr '\n' ' ')"
-lintian --fail-on error,warning --info --display-info --pedantic "$changes" | tee "$out/lintian.txt"
+# Debian 12's lintian knows the Standards-Version of its own day only: for a newer one it can
+# only say that it is older, a warning of its age and not of the package's; that one tag is left
+# out there, and the line says so.
+standards=$(sed -n 's/^Standards-Version: *//p' "$here/debian/control")
+older=()
+if ! grep -qF "\"$standards." /usr/share/lintian/data/debian-policy/releases.json 2>/dev/null; then
+    echo "build-package: this lintian knows no Standards-Version $standards, it is older:" \
+        "its newer-standards-version is left out"
+    older=(--suppress-tags newer-standards-version)
+fi
+lintian --fail-on error,warning --info --display-info --pedantic "${older[@]}" "$changes" |
+    tee "$out/lintian.txt"
 if [ -s "$out/lintian.txt" ]; then
     echo "lintian: no error, no warning (the tags above are the lesser ones)"
 else
