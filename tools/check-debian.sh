@@ -83,6 +83,8 @@ bind /sys /sys
 bind /dev /dev
 bind "$archives" /var/cache/apt/archives
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The chroot has this machine's name: sudo looks it up.
+grep -qw "$(hostname)" "$root/etc/hosts" 2>/dev/null || echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TERM=dumb CI="${CI:-}" "$@"; }
@@ -124,10 +126,11 @@ step() { # step NAME COMMAND...
 # What the newcomer's make test took on disk, beside the downloads apt keeps (install-deps
 # prints those): the system's growth, with the build tree in it.
 size() { du -sxm --exclude='*/var/cache/apt/archives' "$root" | cut -f1; }
-# sudo refuses the user: make test installs nothing and prints the one line that installs all
-# it needs.
+# sudo refuses the user: make run and make test install nothing, each says what it would install
+# and prints the one line that installs all it needs.
 refused() {
     local log=$cache/refused.log lines
+    as refused "make run" 2>&1 | grep -E '^(That is|Missing)' | sed 's/^/make run: /' || true
     if as refused "make test" >"$log" 2>&1; then
         echo "check-debian: make test went through for a user sudo refuses" >&2
         return 1
@@ -156,10 +159,12 @@ waits() {
         { echo "check-debian: make test did not wait for apt's lock" >&2; return 1; }
 }
 before=$(size)
+downloads=$(du -sm "$archives" | cut -f1)
 step "make test (sudo user, another apt holding apt's lists)" waits
 echo "check-debian: $suite: make test took $(($(size) - before)) MiB besides apt's downloads," \
     "of it the build tree $(du -sm "$root/home/newcomer/korrivel/build" | cut -f1) MiB;" \
-    "apt's downloads $(du -sm "$archives" | cut -f1) MiB"
+    "apt's downloads grew by $(($(du -sm "$archives" | cut -f1) - downloads)) MiB" \
+    "(none when an earlier run left them)"
 step "make test (root)" in_root make -C /root/korrivel test
 for target in "${targets[@]}"; do
     step "make $target (root)" in_root make -C /root/korrivel "$target"
