@@ -2,8 +2,9 @@
 # Copyright (c) 2026 The Korrivel developers
 #
 # The two everyday commands are `make run` and `make test`; both install what is missing first.
-# Each target installs only the Debian packages it needs, from the lists under packages/:
-# `make run` packages/build-and-run.txt, `make test` test.txt as well, and each check its own.
+# Each target installs only the Debian packages it needs, from the lists under packages/, all
+# of them at once before it builds anything: `make run` packages/build-and-run.txt, `make test`
+# test.txt as well, and each check its own.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
@@ -22,10 +23,11 @@ help:
 	@echo '  make tidy           clang-tidy'
 	@echo '  make clazy          clazy, levels 0 to 2'
 	@echo '  make sanitize       the suite under AddressSanitizer and UBSan'
-	@echo '  make package        the Debian package, held to lintian'
+	@echo '  make package        the Debian source and binary packages: lintian, autopkgtest'
 	@echo '  make fuzz           a minute of fuzzing the settings reader'
 	@echo '  make soak           the heap over thousands of alerts, offscreen and on X11 (a minute)'
-	@echo '  make check-debian13 all of the above in a fresh Debian 13 (as root; several minutes)'
+	@echo '  make check-debian13 make test, then all of the above but fuzz, in a fresh Debian 13'
+	@echo '                      (as root; half an hour; keeps 3.5 GiB in ~/.cache/korrivel)'
 	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility,'
 	@echo '                  make check-screen-reader'
 	@echo 'On a stalled share: make check-stalled-share'
@@ -33,15 +35,18 @@ help:
 
 # tools/install-deps.sh LIST...: what the lists name and is not installed yet.
 DEPS = @tools/install-deps.sh
+# The everyday build in build/; a target that needs it installs its lists first, then runs these.
+CONFIGURE = cmake --preset default
+BUILD = cmake --build --preset default -j $(JOBS)
 
 deps:
 	$(DEPS) build-and-run
 
 configure: deps
-	cmake --preset default
+	$(CONFIGURE)
 
 build: configure
-	cmake --build --preset default -j $(JOBS)
+	$(BUILD)
 
 # Builds the program alone, then starts it in the checkout's folder, where it reads and writes
 # its own data.txt (the menu entry of an installed package uses ~/.config/korrivel instead).
@@ -51,9 +56,10 @@ run: configure
 
 # Its last line says how many tests were skipped and why: without root, those of the cases that
 # act as other users or change owners (CI runs the suite as root).
-test: configure
+test:
 	$(DEPS) build-and-run test
-	cmake --build --preset default -j $(JOBS)
+	$(CONFIGURE)
+	$(BUILD)
 	tools/run-tests.sh default $(JOBS)
 
 # Everything built as Ubuntu's and Debian's hardened builds do (-O2 -D_FORTIFY_SOURCE=3), with
@@ -79,13 +85,17 @@ fuzz:
 # as a screen reader reads it) and through X11 on Xvfb; fails when it grows by more than 16 bytes
 # a check, an alert or a settings window. About a minute. Through X11 Qt goes on filling its
 # caches for the first few thousand windows: those are not counted.
-soak: build
-	$(DEPS) soak
+soak:
+	$(DEPS) build-and-run soak
+	$(CONFIGURE)
+	$(BUILD)
 	build/bench/soak --cycles 3000 --warm 3000 --windows 6000 --checks 10000 --limit 16
 	bench/soak_x11.sh build -- --cycles 3000 --warm 3000 --windows 4000 --checks 10000 --limit 16
 
-bench: build
-	$(DEPS) desktop
+bench:
+	$(DEPS) build-and-run desktop
+	$(CONFIGURE)
+	$(BUILD)
 	bench/check_cost.sh build
 	build/bench/launch_planning
 	build/bench/soak
@@ -96,12 +106,14 @@ bench: build
 screenshots: build
 	build/tools/screenshots/screenshots docs/sample-data.txt docs
 
-# The Debian package, built by dpkg-buildpackage into build-deb/ and held to lintian.
+# The Debian source and binary packages, built by dpkg-buildpackage into build-deb/ (the suite
+# runs in the build), held to lintian; as root the installed package's own test runs too.
 package:
-	$(DEPS) build-and-run package
-	tools/build-package.sh build-deb
+	$(DEPS) build-and-run test package
+	JOBS=$(JOBS) tools/build-package.sh build-deb
 
 format:
+	$(DEPS) format
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # Fails on any drift from .clang-format.
@@ -110,52 +122,68 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 # Fails on any finding of the checks in .clang-tidy.
-tidy: build
-	$(DEPS) tidy
+tidy:
+	$(DEPS) build-and-run tidy
+	$(CONFIGURE)
+	$(BUILD)
 	tools/run-clang-tidy.sh build
 
 # Fails on any finding of clazy's checks of levels 0 to 2.
-clazy: build
-	$(DEPS) clazy
+clazy:
+	$(DEPS) build-and-run clazy
+	$(CONFIGURE)
+	$(BUILD)
 	tools/run-clazy.sh build
 
 # The alert under real window managers on Xvfb while an xterm holds the focus; not part of
 # `make test`, since it needs them and a minute. metacity can be named too:
 # tools/check-desktop.sh build metacity
-check-desktop: build
-	$(DEPS) desktop
+check-desktop:
+	$(DEPS) build-and-run desktop
+	$(CONFIGURE)
+	$(BUILD)
 	tools/check-desktop.sh build openbox xfwm4
-
-# The program on a data.txt whose every call takes 20 s (a stalled share; strace delays
-# them), under Xvfb: the main window up within 4 s, and Exit at once, at start-up and at ＯＫ.
-check-stalled-share: build
-	$(DEPS) desktop
-	tools/check-stalled-share.sh build
 
 # The alert on the desktops users run, each headless (sway, sway's Xwayland, kwin_wayland with
 # and without plasmashell, gnome-shell, weston on Xvfb, and the stall, chord and stacking rows)
 # while a terminal holds the focus and is typed into; several minutes, since each row waits for
 # a check or two. Fails when a row went wrong or did not run. Some rows: make check-wayland
 # ROWS="sway kwin"; RUNS=5 runs each five times.
-check-wayland: build
-	$(DEPS) wayland wayland-desktops
+# The program on a data.txt whose every call takes 20 s (a stalled share; strace delays
+# them), under Xvfb: the main window up within 4 s, and Exit at once, at start-up and at ＯＫ.
+check-stalled-share:
+	$(DEPS) build-and-run desktop
+	$(CONFIGURE)
+	$(BUILD)
+	tools/check-stalled-share.sh build
+
+check-wayland:
+	$(DEPS) build-and-run wayland wayland-desktops
+	$(CONFIGURE)
+	$(BUILD)
 	tools/check-wayland.sh build
 
 # A fresh minbase Debian 13 from this machine's mirror, with the checkout cloned in: the
-# README's `make test` as a sudo user and as root, then the gates. Needs root.
+# README's `make test` as a sudo user and as root, then the gates. Needs root: it says so before
+# it installs anything or asks for a password.
 check-debian13:
+	@[ "$$(id -u)" -eq 0 ] || { echo 'make check-debian13 needs root (debootstrap, chroot and mounts): run it as root' >&2; exit 1; }
 	$(DEPS) debian
 	tools/check-debian.sh trixie
 
 # What a screen reader gets, under AT-SPI on Xvfb; a minute, since the alert comes with the
 # first check.
-check-accessibility: build
-	$(DEPS) accessibility
+check-accessibility:
+	$(DEPS) build-and-run accessibility
+	$(CONFIGURE)
+	$(BUILD)
 	tools/check-accessibility.sh build
 
 # Orca itself, on Xvfb under openbox with an xterm as the other program, worked from the keyboard
 # alone: what it says at each step is checked against Orca's debug log (speech goes to
 # speech-dispatcher's dummy output). Two minutes, since the alert comes with the first check.
-check-screen-reader: build
-	$(DEPS) screen-reader
+check-screen-reader:
+	$(DEPS) build-and-run screen-reader
+	$(CONFIGURE)
+	$(BUILD)
 	tools/check-screen-reader.sh build

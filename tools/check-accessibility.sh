@@ -14,6 +14,13 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
+# shellcheck source=tools/progress.sh
+. "$here/progress.sh"
+echo "check-accessibility: the program on Xvfb under AT-SPI; the alert comes with the first check, a minute on"
+started=$SECONDS
+# shellcheck disable=SC2317 # called by progress_start
+waiting() { echo "check-accessibility: $((SECONDS - started)) s so far"; }
+progress_start 15 waiting
 printf 'x\n' >"$work/watched.log"
 printf '"%s","/bin/true",1,"ログが更新されました","","確認してください"," "\r\n' \
     "$work/watched.log" >"$work/data.txt"

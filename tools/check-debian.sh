@@ -4,9 +4,11 @@
 #
 # Usage: check-debian.sh SUITE [TARGET...]   (as root; e.g. check-debian.sh trixie)
 # Tries the checkout as a newcomer on a fresh Debian would: a minbase system made with
-# debootstrap from the mirror this machine's apt uses, git and make in it, the committed
-# checkout cloned in, then the README's `make test` as a sudo user and as root, then the gate
-# targets as root (default: fortify format-check tidy clazy sanitize package soak).
+# debootstrap from the mirror this machine's apt uses, sudo in it, the README's first line
+# (`apt install git make`, Recommends and all), the committed checkout cloned in; then the
+# README's `make test` as a user whom sudo refuses (one `su -c` line), as a sudo user while
+# another apt holds apt's lists (it waits), and as root; then the gate targets as root
+# (default: fortify format-check tidy clazy sanitize package soak).
 #
 # The bare system is cached (KORRIVEL_DEBIAN_CACHE, by default ~/.cache/korrivel) and made anew
 # when it is older than a week; apt's downloads are kept beside it. Every run starts from a
@@ -81,22 +83,31 @@ bind /sys /sys
 bind /dev /dev
 bind "$archives" /var/cache/apt/archives
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The chroot has this machine's name: sudo looks it up.
+grep -qw "$(hostname)" "$root/etc/hosts" 2>/dev/null || echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
     LANG=C.UTF-8 TERM=dumb CI="${CI:-}" "$@"; }
-as_user() { chroot "$root" /usr/bin/env -i HOME=/home/newcomer PATH=/usr/bin:/bin \
-    LANG=C.UTF-8 TERM=dumb CI="${CI:-}" setpriv --reuid=newcomer --regid=newcomer --init-groups \
-    bash -c "cd /home/newcomer/korrivel && $1"; }
+as_user() { as "${2:-newcomer}" "$1"; }
+as() { chroot "$root" /usr/bin/env -i HOME="/home/$1" PATH=/usr/bin:/bin \
+    LANG=C.UTF-8 TERM=dumb CI="${CI:-}" setpriv --reuid="$1" --regid="$1" --init-groups \
+    bash -c "cd /home/$1/korrivel && $2"; }
 
-# The README's first line, then a sudo user as most desktops have.
+# sudo, as most desktops have, then the README's first line as it is typed; a sudo user, and
+# one whom sudo refuses.
 in_root apt-get update -qq
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    git make sudo ca-certificates >/dev/null
+    sudo >/dev/null
+echo "check-debian: $suite: apt install git make"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git make >/dev/null
 in_root useradd -m -s /bin/bash newcomer
 echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
 chmod 0440 "$root/etc/sudoers.d/newcomer"
-git clone -q "$here" "$root/home/newcomer/korrivel"
-in_root chown -R newcomer:newcomer /home/newcomer/korrivel
+in_root useradd -m -s /bin/bash refused
+for user in newcomer refused; do
+    git clone -q "$here" "$root/home/$user/korrivel"
+    in_root chown -R "$user:$user" "/home/$user/korrivel"
+done
 git clone -q "$here" "$root/root/korrivel"
 
 results=()
@@ -105,7 +116,7 @@ step() { # step NAME COMMAND...
     local name=$1 start=$SECONDS
     shift
     echo "check-debian: $suite: $name"
-    if "$@"; then
+    if "$@" </dev/null; then
         results+=("ok      $name ($((SECONDS - start)) s)")
     else
         results+=("FAILED  $name ($((SECONDS - start)) s)")
@@ -115,15 +126,52 @@ step() { # step NAME COMMAND...
 # What the newcomer's make test took on disk, beside the downloads apt keeps (install-deps
 # prints those): the system's growth, with the build tree in it.
 size() { du -sxm --exclude='*/var/cache/apt/archives' "$root" | cut -f1; }
+# sudo refuses the user: make run and make test install nothing, each says what it would install
+# and prints the one line that installs all it needs.
+refused() {
+    local log=$cache/refused.log lines
+    as refused "make run" 2>&1 | grep -E '^(That is|Missing)' | sed 's/^/make run: /' || true
+    if as refused "make test" >"$log" 2>&1; then
+        echo "check-debian: make test went through for a user sudo refuses" >&2
+        return 1
+    fi
+    cat "$log"
+    lines=$(grep -c "^  su -c 'apt-get update && apt-get install" "$log" || true)
+    if [ "$lines" -ne 1 ] || ! grep "su -c" "$log" | grep -q ' strace'; then
+        echo "check-debian: not one su -c line with all make test needs" >&2
+        return 1
+    fi
+}
+step "make test (a user sudo refuses)" refused
+# Another apt holds the lock of apt's lists for the first half minute (as an update in the
+# background does): make test waits for it and says so.
+waits() {
+    local log=$cache/make-test.log
+    : >"$root/var/lib/apt/lists/lock"
+    perl -e 'use Fcntl; open(my $f, ">>", $ARGV[0]) or die "$ARGV[0]: $!";
+        fcntl($f, F_SETLK, pack("s s x4 q q i x4", F_WRLCK, SEEK_SET, 0, 0, 0)) or die "lock: $!";
+        sleep 30' "$root/var/lib/apt/lists/lock" &
+    local status=0
+    as_user "make test" 2>&1 | tee "$log" || status=$?
+    wait
+    [ "$status" -eq 0 ] || return "$status"
+    grep -q "Another apt holds /var/lib/apt/lists/lock: waiting for it" "$log" ||
+        { echo "check-debian: make test did not wait for apt's lock" >&2; return 1; }
+}
 before=$(size)
-step "make test (sudo user)" as_user "make test"
+downloads=$(du -sm "$archives" | cut -f1)
+step "make test (sudo user, another apt holding apt's lists)" waits
 echo "check-debian: $suite: make test took $(($(size) - before)) MiB besides apt's downloads," \
-    "of it the build tree $(du -sm "$root/home/newcomer/korrivel/build" | cut -f1) MiB"
+    "of it the build tree $(du -sm "$root/home/newcomer/korrivel/build" | cut -f1) MiB;" \
+    "apt's downloads grew by $(($(du -sm "$archives" | cut -f1) - downloads)) MiB" \
+    "(none when an earlier run left them)"
 step "make test (root)" in_root make -C /root/korrivel test
 for target in "${targets[@]}"; do
     step "make $target (root)" in_root make -C /root/korrivel "$target"
 done
 undo
+echo "check-debian: $cache keeps $(du -sm "$cache" | cut -f1) MiB (the bare system, apt's downloads," \
+    "this run's system); rm -rf $cache removes it"
 echo "check-debian: $suite ($(in_root sh -c '. /etc/os-release; echo "$PRETTY_NAME"' 2>/dev/null || true)):"
 printf '  %s\n' "${results[@]}"
 exit $failed

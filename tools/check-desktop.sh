@@ -160,6 +160,13 @@ check() {
         [ "$editor_above" = yes ]
 }
 
+# shellcheck source=tools/progress.sh
+. "$(dirname "$0")/progress.sh"
+echo "check-desktop: ${wms[*]} side by side on Xvfb; each waits a minute for the first check"
+started=$SECONDS
+# shellcheck disable=SC2317 # called by progress_start
+waiting() { echo "check-desktop: waiting for the alerts, $((SECONDS - started)) s so far"; }
+progress_start 15 waiting
 status=0
 results=()
 for wm in "${wms[@]}"; do
@@ -175,4 +182,5 @@ for entry in "${results[@]}"; do
     cat "$out"
     rm -f "$out"
 done
+progress_stop
 exit $status

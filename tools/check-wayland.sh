@@ -93,6 +93,14 @@ runs=${RUNS:-1}
 parallel=${PARALLEL:-4}
 works=()
 running=0
+row_pids=()
+echo "check-wayland: ${rows[*]}, $parallel at a time, each on a desktop of its own (minutes)"
+# shellcheck source=tools/progress.sh
+. "$here/progress.sh"
+started=$SECONDS
+# shellcheck disable=SC2317 # called by progress_start
+elapsed() { echo "check-wayland: $((SECONDS - started)) s so far"; }
+progress_start 20 elapsed
 for row in "${rows[@]}"; do
     for _ in $(seq "$runs"); do
         if [ "$running" -ge "$parallel" ]; then
@@ -108,11 +116,14 @@ for row in "${rows[@]}"; do
                 "$here/wayland/row.sh" "$row" "$work" "$program" >"$work.out" 2>&1 || status=$?
             echo "$status" >"$work.status"
         ) &
+        row_pids+=("$!")
         running=$((running + 1))
         works+=("$row:$work")
     done
 done
-wait
+# The rows alone: the line of progress runs until they are done.
+wait "${row_pids[@]}" 2>/dev/null || true
+progress_stop
 
 ran=0
 skipped=()

@@ -16,8 +16,15 @@ done
 # Sources that the build compiles (the layering probe is meant not to compile).
 mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
 log="$build/clang-tidy.log"
+. tools/progress.sh
+echo "clang-tidy: checking ${#sources[@]} files, $(nproc) at a time (a few minutes); log in $log"
+# run-clang-tidy writes each file's command line to the log once it is checked.
+checked() { echo "clang-tidy: $(grep -cE 'clang-tidy[^ ]* .*-p=' "$log" || true) of ${#sources[@]} files checked"; }
+: >"$log"
+progress_start 10 checked
 status=0
-run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${sources[@]/#/$PWD/}" >"$log" 2>&1 || status=$?
+PYTHONUNBUFFERED=1 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${sources[@]/#/$PWD/}" >"$log" 2>&1 || status=$?
+progress_stop
 if grep -E '(warning|error):' "$log" | grep -v 'warnings generated' >/dev/null; then
     grep -E -A3 '(warning|error):' "$log" | head -200
     echo "clang-tidy: findings above" >&2
