@@ -141,10 +141,12 @@ private:
         m_token.clear();
     }
 
-    // An answer from the server of the moment, or one from before it took the name.
+    // An answer from the server of the moment, or one from before it took the name. Qt 6.8
+    // leaves the sender of a pending call's reply empty: the generation of the call, which a
+    // change of server moves on, is then all that tells.
     bool fromTheServer(const QDBusMessage &reply) const
     {
-        return m_owner.isEmpty() || reply.service() == m_owner;
+        return m_owner.isEmpty() || reply.service().isEmpty() || reply.service() == m_owner;
     }
 
     void reachBus()
@@ -273,7 +275,8 @@ private:
                     finished->deleteLater();
                     const QDBusMessage reply = finished->reply();
                     if (generation + 1 != m_generation || !m_bus || owner != m_owner ||
-                        reply.type() != QDBusMessage::ReplyMessage || reply.service() != owner)
+                        reply.type() != QDBusMessage::ReplyMessage ||
+                        (!reply.service().isEmpty() && reply.service() != owner))
                         return;
                     QDBusMessage close = QDBusMessage::createMethodCall(
                         kService, kPath, kInterface, QStringLiteral("CloseNotification"));
