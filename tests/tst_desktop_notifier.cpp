@@ -9,6 +9,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -505,9 +506,16 @@ void DesktopNotifierTest::aBusThatWasDownAtTheFirstNoticeIsFoundLater()
     std::unique_ptr<platform::Notifier> notifier =
         platform::makeDesktopNotifierAt(m_bus->socketAddress(), kDesktopEntry);
     m_bus->stop();
-    notifier->show({QStringLiteral("Caution"), QStringLiteral("バスなし")},
-                   [](const QByteArray &) {});
-    notifier->withdraw();
+    // A day of alerts while the bus is down asks nothing of it: a call there may never be
+    // answered (Qt 6.8), and what waits for its answer would pile up, one per alert.
+    for (int i = 0; i < 50; ++i) {
+        notifier->show({QStringLiteral("Caution"), QStringLiteral("バスなし")},
+                       [](const QByteArray &) {});
+        notifier->withdraw();
+    }
+    const auto *object = dynamic_cast<const QObject *>(notifier.get());
+    QVERIFY(object);
+    QCOMPARE(object->findChildren<QDBusPendingCallWatcher *>().size(), 0);
 
     QVERIFY(m_bus->start());
     const std::unique_ptr<Connection> serverConnection = connect(QStringLiteral("server"));

@@ -250,8 +250,10 @@ private:
     template <typename Then>
     std::optional<QDBusPendingCall> call(const QDBusMessage &message, const Then &then)
     {
-        if (!m_bus) { // never so once a notice is shown; nothing is then in flight
-            m_inFlight = false;
+        // Nothing is asked of a bus that is not there: Qt 6.8 never finishes such a call, and
+        // a watcher a notice, waiting for ever, would pile up for as long as the bus is down.
+        if (!m_bus || !m_bus->isConnected()) {
+            m_inFlight = false; // the next notice looks for the bus again
             return std::nullopt;
         }
         QDBusPendingCall pending = m_bus->asyncCall(message, kNoTimeout); // moved out
