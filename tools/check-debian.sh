@@ -8,8 +8,7 @@
 # (`apt install git make`, Recommends and all), the committed checkout cloned in; then the
 # README's `make test` as a user whom sudo refuses (one `su -c` line), as a sudo user while
 # another apt holds apt's lists (it waits), and as root; then the gate targets as root
-# (default: fortify format-check tidy clazy sanitize package; not soak, whose alerts on Qt 6.8
-# still grow the heap, see docs/MEASURED.md).
+# (default: fortify format-check tidy clazy sanitize package soak).
 #
 # The bare system is cached (KORRIVEL_DEBIAN_CACHE, by default ~/.cache/korrivel) and made anew
 # when it is older than a week; apt's downloads are kept beside it. Every run starts from a
@@ -18,7 +17,7 @@ set -euo pipefail
 suite=${1:?suite, e.g. trixie}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fortify format-check tidy clazy sanitize package)
+[ ${#targets[@]} -gt 0 ] || targets=(fortify format-check tidy clazy sanitize package soak)
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KORRIVEL_DEBIAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korrivel}/$suite
 base=$cache/base
