@@ -39,10 +39,14 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$work/runtime"
+# A session bus of its own, as a desktop session has. Without one, libdbus would start one
+# from the X display at each look for the bus (the notifier looks again at every notice), and
+# what it keeps of each start would be counted as the alert's (see docs/MEASURED.md).
+soak() { dbus-run-session -- "$build/bench/soak" -platform xcb "${options[@]}"; }
 
 failed=0
 echo "X11, no window manager:"
-"$build/bench/soak" -platform xcb "${options[@]}" || failed=1
+soak || failed=1
 for wm in "${wms[@]}"; do
     command -v "$wm" >/dev/null || { echo "$wm is not installed: skipped"; continue; }
     "$wm" >"$work/$wm.log" 2>&1 &
@@ -50,7 +54,7 @@ for wm in "${wms[@]}"; do
     pids+=("$wm_pid")
     sleep 2
     echo "X11, under $wm:"
-    "$build/bench/soak" -platform xcb "${options[@]}" || failed=1
+    soak || failed=1
     kill "$wm_pid"
     wait "$wm_pid" 2>/dev/null || true
 done
