@@ -18,18 +18,6 @@
 using namespace korrivel;
 using namespace korrivel::testing;
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-} // namespace
-
 class LengthSourceTest : public QObject
 {
     Q_OBJECT
