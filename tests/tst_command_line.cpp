@@ -2,12 +2,16 @@
 // Copyright (c) 2026 The Korrivel developers
 //
 // The program binary as a terminal user meets it: without a display, --help and --version, and
-// options it does not know.
+// options it does not know, and the signals that end it.
 #include "test_support.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <csignal>
+#include <unistd.h>
 
 using namespace korrivel::testing;
 
@@ -52,6 +56,19 @@ Run runProgram(const QStringList &arguments, const QString &display = QString(),
     return run;
 }
 
+// Whether process pid has a handler of its own for signal (the kernel's SigCgt mask).
+bool catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1U;
+    }
+    return false;
+}
+
 } // namespace
 
 class CommandLineTest : public QObject
@@ -64,6 +81,9 @@ private slots:
     void unknownOptionEndsTheRunNamingIt_data();
     void unknownOptionEndsTheRunNamingIt();
     void qtsOwnOptionsStillStartTheProgram();
+    void aSignalEndsTheRunAsExitDoes_data();
+    void aSignalEndsTheRunAsExitDoes();
+    void anIgnoredHangUpStaysIgnored();
 };
 
 void CommandLineTest::noDisplayIsOneLineAndStatusOne_data()
@@ -145,6 +165,58 @@ void CommandLineTest::qtsOwnOptionsStillStartTheProgram()
     }
     QVERIFY2(!ended, qPrintable(QString::fromUtf8(process.readAllStandardError() +
                                                   process.readAllStandardOutput())));
+}
+
+void CommandLineTest::aSignalEndsTheRunAsExitDoes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM: a logout") << SIGTERM;
+    QTest::newRow("SIGINT: Ctrl+C") << SIGINT;
+    QTest::newRow("SIGHUP: the terminal closed") << SIGHUP;
+}
+
+// The run ends through its event loop, as at Exit (the windows and the notice go first), and
+// then by the signal itself, so that a shell or a session sees why it ended.
+void CommandLineTest::aSignalEndsTheRunAsExitDoes()
+{
+    QFETCH(int, signal);
+    QProcess process;
+    process.setProcessEnvironment(environmentWith(QString()));
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
+    QVERIFY(process.waitForStarted());
+    const QDeadlineTimer deadline(20000);
+    while (!catches(process.processId(), signal) && !deadline.hasExpired() &&
+           process.state() == QProcess::Running)
+        QTest::qWait(20);
+    QVERIFY2(catches(process.processId(), signal),
+             qPrintable(QString::fromUtf8(process.readAllStandardError())));
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
+}
+
+// Started under nohup, the program keeps running when its terminal goes.
+void CommandLineTest::anIgnoredHangUpStaysIgnored()
+{
+    QProcess process;
+    process.setProcessEnvironment(environmentWith(QString()));
+    process.setWorkingDirectory(QDir::tempPath());
+    process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
+    QVERIFY(process.waitForStarted());
+    const QDeadlineTimer deadline(20000);
+    while (!catches(process.processId(), SIGTERM) && !deadline.hasExpired() &&
+           process.state() == QProcess::Running)
+        QTest::qWait(20);
+    QVERIFY(catches(process.processId(), SIGTERM));
+    QVERIFY(!catches(process.processId(), SIGHUP));
+    ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
+    QVERIFY(!process.waitForFinished(1000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), SIGTERM);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

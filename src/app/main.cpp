@@ -8,6 +8,7 @@
 #include "platform/launcher.h"
 #include "platform/length_source.h"
 #include "platform/notifier.h"
+#include "platform/termination.h"
 #include "settings/settings.h"
 #include "widgets/application.h"
 
@@ -141,6 +142,7 @@ int run(int argc, char *argv[])
     korrivel::widgets::bootstrapApplication();
     korrivel::Form1 form(makeServices());
     form.show();
+    korrivel::platform::endTheEventLoopOnTermination();
     return QApplication::exec();
 }
 
@@ -149,7 +151,11 @@ int run(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        // Ended by a signal once the windows and the notice have gone: as it would have ended.
+        if (const int signal = korrivel::platform::terminationSignal(); signal != 0)
+            korrivel::platform::endBySignal(signal);
+        return status;
     } catch (const std::bad_alloc &) {
         // A limit on memory (ulimit -v) too low to start in: said, not a core dump.
         std::fputs("korrivel: メモリが足りないため起動できません。\n", stderr);
