@@ -311,6 +311,37 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data()
                     {A::Pause},
                     {A::Release, kBackspace}}
         << false;
+    // Natively the compositor tells the program's keyboards of the focus one after the other,
+    // and Qt may activate the window before the list of keys down reaches the guard.
+    QTest::newRow("held, listed after a pause, Return during the hold")
+        << QList<quint32>{}
+        << QList<A>{{A::Enter},
+                    {A::Pause},
+                    {A::ListedDown, kBackspace},
+                    {A::Press, kReturn},
+                    {A::Release, kReturn}}
+        << false;
+    QTest::newRow("held, listed after a pause, Return during the hold, let go")
+        << QList<quint32>{}
+        << QList<A>{{A::Enter},
+                    {A::Pause},
+                    {A::ListedDown, kBackspace},
+                    {A::Press, kReturn},
+                    {A::Release, kReturn},
+                    {A::Pause},
+                    {A::Release, kBackspace}}
+        << false;
+    QTest::newRow("held, listed after a pause, Return during the hold, let go, a pause")
+        << QList<quint32>{}
+        << QList<A>{{A::Enter},
+                    {A::Pause},
+                    {A::ListedDown, kBackspace},
+                    {A::Press, kReturn},
+                    {A::Release, kReturn},
+                    {A::Pause},
+                    {A::Release, kBackspace},
+                    {A::Pause}}
+        << true;
     QTest::newRow("held, let go, a pause")
         << backspace << QList<A>{{A::Enter}, {A::Release, kBackspace}, {A::Pause}} << true;
     QTest::newRow("two held, one let go, a pause")

@@ -140,6 +140,8 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
             seen = true;
             if (m_lastLetGo == id)
                 m_lastLetGo = 0;
+            if (m_state != State::Open)
+                learnKeysHeldFromBefore();
         } else if (m_down.remove(id)) {
             m_lastLetGo = id;
         } else {
@@ -187,6 +189,25 @@ bool KeyGuard::stillDown(const QKeyEvent *release) const
     // release of a key the platform still lists as down is such a repeat.
     const quint32 code = release->nativeScanCode();
     return code != 0 && m_keysDown && m_keysDown().contains(code);
+}
+
+void KeyGuard::learnKeysHeldFromBefore()
+{
+    // The platform may list the keys down only after it has told of the focus (a compositor
+    // tells the program's keyboards one after the other, and Qt may act on its own first): a
+    // key down that this window never saw go down was held from before, however late it is
+    // heard of, and the key pressed now is pressed during its hold.
+    if (!m_keysDown)
+        return;
+    const QList<quint32> down = m_keysDown();
+    for (quint32 code : down) {
+        if (code != 0 && !m_down.contains(code))
+            m_before.insert(code);
+    }
+    if (!m_before.isEmpty() && m_state == State::LiftedByPause) {
+        setState(State::Holding);
+        m_pause.stop(); // begins once the last of them is let go
+    }
 }
 
 bool KeyGuard::heldKey(QKeyEvent *event)

@@ -83,6 +83,7 @@ private:
     bool key(QObject *watched, QKeyEvent *event);
     bool heldKey(QKeyEvent *event);
     bool stillDown(const QKeyEvent *release) const;
+    void learnKeysHeldFromBefore();
     static quint64 identity(const QKeyEvent *event);
 
     QWidget *m_window;
