@@ -84,6 +84,7 @@ private slots:
     void aSignalEndsTheRunAsExitDoes_data();
     void aSignalEndsTheRunAsExitDoes();
     void anIgnoredHangUpStaysIgnored();
+    void anAllocationFailureAtStartIsOneLine();
 };
 
 void CommandLineTest::noDisplayIsOneLineAndStatusOne_data()
@@ -217,6 +218,43 @@ void CommandLineTest::anIgnoredHangUpStaysIgnored()
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), SIGTERM);
+}
+
+// Each allocation that the program's own code makes before it is up (a memory limit too low
+// to start in), made to fail in turn: every such start ends with one line and status 1, not
+// with an abort and a core dump.
+void CommandLineTest::anAllocationFailureAtStartIsOneLine()
+{
+    if constexpr (kAddressSanitizer)
+        QSKIP("AddressSanitizer's runtime must come first: no allocator can be preloaded");
+    int failedStarts = 0;
+    for (int at = 1;; ++at) {
+        QProcess process;
+        QProcessEnvironment environment = environmentWith(QString());
+        environment.insert("LD_PRELOAD", QStringLiteral(FAIL_NEW));
+        environment.insert("KORRIVEL_FAIL_NEW_AT", QString::number(at));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
+        QVERIFY(process.waitForStarted());
+        if (!process.waitForFinished(5000)) {
+            // The start made fewer allocations than that: it is up, and every one was tried.
+            process.kill();
+            process.waitForFinished();
+            break;
+        }
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const QString where = QStringLiteral("allocation %1: %2").arg(at).arg(err);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(where));
+        QVERIFY2(process.exitCode() == 1, qPrintable(where));
+        QVERIFY2(err.trimmed().split(u'\n').last() ==
+                     QStringLiteral("korrivel: メモリが足りないため起動できません。"),
+                 qPrintable(where));
+        ++failedStarts;
+        QVERIFY2(at < 2000, "the program never came up");
+    }
+    // Not a vacuous pass: the preloaded allocator did make starts fail.
+    QVERIFY2(failedStarts > 0, "no allocation of the program's own code was made to fail");
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -16,8 +16,10 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QList>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 namespace {
@@ -121,6 +123,37 @@ korrivel::Form1::Services makeServices()
             readSettings};
 }
 
+constexpr const char *kNoMemoryToStart = "korrivel: メモリが足りないため起動できません。\n";
+std::terminate_handler g_previousTerminate = nullptr;
+std::atomic<bool> g_starting{true};
+
+// Qt's containers end the process through std::terminate when their memory cannot be had
+// (they are noexcept): while the program starts, that is the failure main() catches, and it
+// is said the same way.
+bool endedForWantOfMemory()
+{
+    try {
+        if (const std::exception_ptr failure = std::current_exception())
+            std::rethrow_exception(failure);
+    } catch (const std::bad_alloc &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+[[noreturn]] void endAtAFailedStart()
+{
+    if (g_starting.load() && endedForWantOfMemory()) {
+        std::fputs(kNoMemoryToStart, stderr);
+        std::_Exit(1);
+    }
+    if (g_previousTerminate)
+        g_previousTerminate();
+    std::abort(); // no handler, or one that returned
+}
+
 // The run proper: what an allocation failure at the start ends, with one line of its own.
 int run(int argc, char *argv[])
 {
@@ -143,6 +176,7 @@ int run(int argc, char *argv[])
     korrivel::Form1 form(makeServices());
     form.show();
     korrivel::platform::endTheEventLoopOnTermination();
+    g_starting.store(false);
     return QApplication::exec();
 }
 
@@ -150,6 +184,7 @@ int run(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    g_previousTerminate = std::set_terminate(endAtAFailedStart);
     try {
         const int status = run(argc, argv);
         // Ended by a signal once the windows and the notice have gone: as it would have ended.
@@ -158,7 +193,7 @@ int main(int argc, char *argv[])
         return status;
     } catch (const std::bad_alloc &) {
         // A limit on memory (ulimit -v) too low to start in: said, not a core dump.
-        std::fputs("korrivel: メモリが足りないため起動できません。\n", stderr);
+        std::fputs(kNoMemoryToStart, stderr);
         return 1;
     }
 }
