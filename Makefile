@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: help deps configure build run test fortify sanitize fuzz bench screenshots package \
         format format-check tidy clazy soak check-desktop check-accessibility \
-        check-screen-reader check-wayland check-stalled-share check-debian13
+        check-screen-reader check-wayland check-stalled-share check-notices check-debian13
 
 # Bare `make` says what there is and installs nothing.
 help:
@@ -31,6 +31,7 @@ help:
 	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility,'
 	@echo '                  make check-screen-reader'
 	@echo 'On a stalled share: make check-stalled-share'
+	@echo 'Notices while the notification service and the session bus restart: make check-notices'
 	@echo 'Other: make bench, make screenshots, make format'
 
 # tools/install-deps.sh LIST...: what the lists name and is not installed yet.
@@ -156,6 +157,15 @@ check-stalled-share:
 	$(CONFIGURE)
 	$(BUILD)
 	tools/check-stalled-share.sh build
+
+# Eight instances on Xvfb under openbox for eight minutes, their alerts dismissed while the
+# notification service restarts and stalls and the session bus restarts: no notice outlives
+# its alert, none is another instance's to close or replace.
+check-notices:
+	$(DEPS) build-and-run desktop notices
+	$(CONFIGURE)
+	$(BUILD)
+	/usr/bin/python3 tools/notice_soak.py build # the python3 that apt-get gave python3-dbus
 
 check-wayland:
 	$(DEPS) build-and-run wayland wayland-desktops
