@@ -13,19 +13,36 @@ start_desktop() {
     start_xvfb -screen 0 1280x1024x24
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo >/dev/null 2>&1 || skip "Xvfb did not answer on $DISPLAY: $(tail -1 "$work/xvfb.log")"
-    export WAYLAND_DISPLAY=kv-weston-$$
-    local xwayland_option=()
+    local xwayland_option=() attempt
     [ "$xwayland" = no ] || xwayland_option=(--xwayland)
-    weston --backend=x11-backend.so --width=1280 --height=1024 --socket="$WAYLAND_DISPLAY" \
-        --idle-time=0 --debug "${xwayland_option[@]}" >"$work/weston.log" 2>&1 &
-    pids+=($!)
-    compositor=$!
-    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
-    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || skip "weston did not start: $(tail -1 "$work/weston.log")"
-    if [ "$xwayland" = yes ]; then
-        # weston picks its Xwayland's display itself and starts the server on the first client.
+    # weston picks its Xwayland's display itself, and gives up at the first display whose
+    # socket another X server (another row's, at the same moment) holds without a lock file
+    # it can read: then it is started again, on a display that is free by then.
+    for attempt in 1 2 3; do
+        export WAYLAND_DISPLAY=kv-weston-$$-$attempt
+        weston --backend=x11-backend.so --width=1280 --height=1024 --socket="$WAYLAND_DISPLAY" \
+            --idle-time=0 --debug "${xwayland_option[@]}" >"$work/weston.log" 2>&1 &
+        pids+=($!)
+        compositor=$!
+        for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break; sleep 0.1; done
+        [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || skip "weston did not start: $(tail -1 "$work/weston.log")"
+        [ "$xwayland" = yes ] || break
+        # It starts the server on the first client.
         for _ in $(seq 50); do grep -q 'xserver listening on display' "$work/weston.log" && break; sleep 0.1; done
         xdisplay=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -1)
+        [ -z "$xdisplay" ] || break
+        echo "$row: weston gave no Xwayland display (attempt $attempt): $(tail -1 "$work/weston.log")" >&2
+        kill "$compositor" 2>/dev/null || true
+        wait "$compositor" 2>/dev/null || true
+        unset 'pids[-1]' # ended: its number is not to be killed again at the end
+        sleep 1
+    done
+    if [ "$xwayland" = yes ]; then
+        local stale
+        stale=$(sed -n 's/.*failed to bind to \(\/tmp\/.X11-unix\/X[0-9]*\): Address already in use.*/\1/p' \
+            "$work/weston.log" | tail -1)
+        [ -n "$xdisplay" ] || [ -z "$stale" ] ||
+            skip "weston's Xwayland stops at $stale, a socket that no lock file claims (an X server killed without cleaning up leaves one; nothing listening on it, it can go)"
         [ -n "$xdisplay" ] || skip "weston gave no Xwayland display: $(tail -1 "$work/weston.log")"
         program_env=(DISPLAY="$xdisplay")
         qpa=xcb
