@@ -7,8 +7,8 @@
 # debootstrap from the mirror this machine's apt uses, sudo in it, the README's first line
 # (`apt install git make`, Recommends and all), the committed checkout cloned in; then the
 # README's `make test` as a user whom sudo refuses (one `su -c` line), as a sudo user while
-# another apt holds apt's lists (it waits), and as root; then the gate targets as root
-# (default: fortify format-check tidy clazy sanitize package soak).
+# another apt holds apt's lists (it waits), and as root in that user's clone; then the gate
+# targets as root there (default: fortify format-check tidy clazy sanitize package soak).
 #
 # The bare system is cached (KORRIVEL_DEBIAN_CACHE, by default ~/.cache/korrivel) and made anew
 # when it is older than a week; apt's downloads are kept beside it. Every run starts from a
@@ -108,7 +108,6 @@ for user in newcomer refused; do
     git clone -q "$here" "$root/home/$user/korrivel"
     in_root chown -R "$user:$user" "/home/$user/korrivel"
 done
-git clone -q "$here" "$root/root/korrivel"
 
 results=()
 failed=0
@@ -165,9 +164,13 @@ echo "check-debian: $suite: make test took $(($(size) - before)) MiB besides apt
     "of it the build tree $(du -sm "$root/home/newcomer/korrivel/build" | cut -f1) MiB;" \
     "apt's downloads grew by $(($(du -sm "$archives" | cut -f1) - downloads)) MiB" \
     "(none when an earlier run left them)"
-step "make test (root)" in_root make -C /root/korrivel test
+# Root works in the sudo user's clone, on the build that make test left: the same suite again,
+# now with the cases that need root, and the gates on the trees they share with it (the tidy
+# check and the soak take the everyday build as it is) rather than all of it built anew.
+tree=/home/newcomer/korrivel
+step "make test (root, in that clone)" in_root make -C "$tree" test
 for target in "${targets[@]}"; do
-    step "make $target (root)" in_root make -C /root/korrivel "$target"
+    step "make $target (root)" in_root make -C "$tree" "$target"
 done
 undo
 echo "check-debian: $cache keeps $(du -sm "$cache" | cut -f1) MiB (the bare system, apt's downloads," \
