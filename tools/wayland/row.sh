@@ -140,7 +140,10 @@ wait_for_windows() {
 start_instance() {
     local dir="$work/$1"
     mkdir -p "$dir"
-    printf '#!/bin/sh\necho started >> "%s/editor-starts"\n' "$dir" >"$dir/editor"
+    # Once the row asks for it (a file editor-window), the editor shows a window, as an
+    # editor does, titled stand-in-editor.
+    printf '#!/bin/sh\necho started >> "%s/editor-starts"\n[ ! -e "%s/editor-window" ] || exec foot -T stand-in-editor sleep 30\n' \
+        "$dir" "$dir" >"$dir/editor"
     chmod +x "$dir/editor"
     printf 'x\n' >"$dir/watched.log"
     printf '"%s","%s",1,"changed","%s","wayland"," "\r\n' "$dir/watched.log" "$dir/editor" "$1" \

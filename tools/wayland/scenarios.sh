@@ -208,10 +208,11 @@ scenario_stream() {
 
 # chord: the key a held from 10 s before the alert's opening until 5 s after it, Return
 # pressed 1 s before its release (the first key still down), and Return again right after the
-# release. Then, after a 2 s pause, Return on 確認 starts exactly one editor.
+# release. Then, after a 2 s pause, Return on 確認 starts exactly one editor, whose window
+# comes up over the alert (where the desktop tells the stacking: sway and GNOME).
 # Wrong: an editor started or the alert dismissed by the chord, Return after the pause not
-# starting exactly one, or the alert not opening before the Return during the hold (nothing
-# measured).
+# starting exactly one or its window coming up under the alert, or the alert not opening
+# before the Return during the hold (nothing measured).
 scenario_chord() {
     start_one held-here "$work/held.txt"
     while [ $SECONDS -lt $((start_a + 50)) ]; do sleep 0.2; done
@@ -235,12 +236,19 @@ scenario_chord() {
     [ "$(windows Caution)" -ge 1 ] || dismissed=yes
     alert_focus=$(alert_focused)
     step pause, Return
+    : >"$work/a/editor-window"
     enter_editors=$(pause_then_return a)
-    printf '%s (%s) chord: across-opening=%s editors=%s dismissed=%s alert-focused=%s | 2 s pause, Return: editors=%s\n' \
-        "$row" "$desktop_name" "$across" "$chord_editors" "$dismissed" "$alert_focus" "$enter_editors"
+    # Where the desktop tells the stacking: the editor 確認 started comes up over the alert.
+    local editor_above=-
+    if [ "$enter_editors" = 1 ] && wait_for_windows stand-in-editor 1; then
+        sleep 0.5
+        editor_above=$(above stand-in-editor Caution)
+    fi
+    printf '%s (%s) chord: across-opening=%s editors=%s dismissed=%s alert-focused=%s | 2 s pause, Return: editors=%s editor-above-alert=%s\n' \
+        "$row" "$desktop_name" "$across" "$chord_editors" "$dismissed" "$alert_focus" "$enter_editors" "$editor_above"
     notes
     if [ "$across" = yes ] && [ "$chord_editors" -eq 0 ] && [ "$dismissed" = no ] &&
-        [ "$enter_editors" = 1 ]; then
+        [ "$enter_editors" = 1 ] && [ "$editor_above" != no ]; then
         right=yes
     fi
 }

@@ -6,6 +6,8 @@
 #                              sway_tree.py focused         the focused window's title
 #                              sway_tree.py alert           "URGENT APP_ID" of the alert
 #                              sway_tree.py rect PID TITLE  "X,Y WxH" of that window, for grim
+#                              sway_tree.py above A B       whether the floating window titled A
+#                                                           is stacked above B: yes, no or ?
 #
 # For check-wayland's sway rows: what sway's tree says of the windows of programs.
 import json
@@ -19,7 +21,8 @@ def walk(node):
 
 
 def main():
-    views = [n for n in walk(json.load(sys.stdin)) if n.get("pid")]
+    tree = json.load(sys.stdin)
+    views = [n for n in walk(tree) if n.get("pid")]
     what = sys.argv[1]
     if what == "windows":
         print(sum(1 for n in views if n.get("name") == sys.argv[2]))
@@ -35,6 +38,18 @@ def main():
             if n["pid"] == int(sys.argv[2]) and n.get("name") == sys.argv[3]:
                 r = n["rect"]
                 print("%d,%d %dx%d" % (r["x"], r["y"], r["width"], r["height"]))
+    elif what == "above":
+        # A workspace's floating windows are listed from the bottom up.
+        order = []
+        for node in walk(tree):
+            for floating in node.get("floating_nodes", []):
+                order.extend(n.get("name") for n in walk(floating) if n.get("pid"))
+        top, under = sys.argv[2], sys.argv[3]
+        if top not in order or under not in order:
+            print("?")
+        else:
+            print("yes" if len(order) - order[::-1].index(top) >
+                  len(order) - order[::-1].index(under) else "no")
     else:
         return 2
     return 0

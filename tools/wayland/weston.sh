@@ -41,8 +41,12 @@ start_desktop() {
         local stale
         stale=$(sed -n 's/.*failed to bind to \(\/tmp\/.X11-unix\/X[0-9]*\): Address already in use.*/\1/p' \
             "$work/weston.log" | tail -1)
-        [ -n "$xdisplay" ] || [ -z "$stale" ] ||
-            skip "weston's Xwayland stops at $stale, a socket that no lock file claims (an X server killed without cleaning up leaves one; nothing listening on it, it can go)"
+        if [ -z "$xdisplay" ] && [ -n "$stale" ]; then
+            if ss -xl 2>/dev/null | grep -qF " $stale "; then
+                skip "weston's Xwayland stops at $stale, which another X server holds without a lock file"
+            fi
+            skip "weston's Xwayland stops at $stale, a socket that no lock file claims and nothing listens on (an X server killed without cleaning up leaves one): it can go"
+        fi
         [ -n "$xdisplay" ] || skip "weston gave no Xwayland display: $(tail -1 "$work/weston.log")"
         program_env=(DISPLAY="$xdisplay")
         qpa=xcb
