@@ -69,6 +69,22 @@ bool catches(qint64 pid, int signal)
     return false;
 }
 
+// Starts the program offscreen in process and waits until it has a handler for signal: it is
+// up to its event loop. False if it never gets one.
+bool startUntilItCatches(QProcess &process, int signal)
+{
+    process.setProcessEnvironment(environmentWith(QString()));
+    process.setWorkingDirectory(QDir::tempPath());
+    process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
+    if (!process.waitForStarted())
+        return false;
+    const QDeadlineTimer deadline(20000);
+    while (!catches(process.processId(), signal) && !deadline.hasExpired() &&
+           process.state() == QProcess::Running)
+        QTest::qWait(20);
+    return catches(process.processId(), signal);
+}
+
 } // namespace
 
 class CommandLineTest : public QObject
@@ -182,15 +198,7 @@ void CommandLineTest::aSignalEndsTheRunAsExitDoes()
 {
     QFETCH(int, signal);
     QProcess process;
-    process.setProcessEnvironment(environmentWith(QString()));
-    process.setWorkingDirectory(QDir::tempPath());
-    process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
-    QVERIFY(process.waitForStarted());
-    const QDeadlineTimer deadline(20000);
-    while (!catches(process.processId(), signal) && !deadline.hasExpired() &&
-           process.state() == QProcess::Running)
-        QTest::qWait(20);
-    QVERIFY2(catches(process.processId(), signal),
+    QVERIFY2(startUntilItCatches(process, signal),
              qPrintable(QString::fromUtf8(process.readAllStandardError())));
     ::kill(static_cast<pid_t>(process.processId()), signal);
     QVERIFY(process.waitForFinished(5000));
@@ -202,16 +210,8 @@ void CommandLineTest::aSignalEndsTheRunAsExitDoes()
 void CommandLineTest::anIgnoredHangUpStaysIgnored()
 {
     QProcess process;
-    process.setProcessEnvironment(environmentWith(QString()));
-    process.setWorkingDirectory(QDir::tempPath());
     process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
-    process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
-    QVERIFY(process.waitForStarted());
-    const QDeadlineTimer deadline(20000);
-    while (!catches(process.processId(), SIGTERM) && !deadline.hasExpired() &&
-           process.state() == QProcess::Running)
-        QTest::qWait(20);
-    QVERIFY(catches(process.processId(), SIGTERM));
+    QVERIFY(startUntilItCatches(process, SIGTERM));
     QVERIFY(!catches(process.processId(), SIGHUP));
     ::kill(static_cast<pid_t>(process.processId()), SIGHUP);
     QVERIFY(!process.waitForFinished(1000));
