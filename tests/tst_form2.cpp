@@ -868,6 +868,10 @@ void Form2Test::alertComesUpAsThePlatformAllows()
         ShowAlert(fixture.form.get(), [] {}, {fixture.launches, *fixture.notices, windows});
     QVERIFY(alert->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(alert->keys().holding());
+    // On X11 it stays with the main window; elsewhere it is a window of its own, not a dialog
+    // that the compositor floats over the editor 確認 starts.
+    QVERIFY(alert->windowHandle());
+    QCOMPARE(alert->windowHandle()->transientParent() != nullptr, platform == u"xcb");
     // The offscreen platform activates the window as it shows it, as sway does through
     // Xwayland: that activation is not the user's anywhere.
     QVERIFY(QTest::qWaitForWindowActive(alert));

@@ -18,6 +18,7 @@ void presentAlert(Form2 *alert, const AlertServices &services)
     if (!ourFocus)
         alert->holdKeys([&windows = services.windows] { return windows.keysDown(); });
     alert->setWindowState(alert->windowState() & ~Qt::WindowMinimized);
+    services.windows.openOnItsOwn(alert); // not a dialog of the main window that floats over all
     alert->show();
     alert->raise();
     desktop::WindowSystem &windows = services.windows;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <optional>
 
 #ifdef KORRIVEL_WAYLAND
@@ -36,7 +37,7 @@ QPointer<WaylandKeyboard> &waylandKeyboard()
 WindowSystem::Abilities WindowSystem::abilitiesOf(QStringView platformName)
 {
     if (platformName == u"xcb")
-        return {.keepsAbove = true};
+        return {.keepsAbove = true, .keepsTransientsAsWindows = true};
     return {};
 }
 
@@ -106,6 +107,15 @@ void WindowSystem::keepAbove(QWidget *window, bool above)
     Q_UNUSED(window);
     Q_UNUSED(above);
 #endif
+}
+
+void WindowSystem::openOnItsOwn(QWidget *window)
+{
+    if (m_abilities.keepsTransientsAsWindows)
+        return;
+    window->winId(); // the native window, which takes its parent's as its transient parent
+    if (QWindow *handle = window->windowHandle())
+        handle->setTransientParent(nullptr);
 }
 
 void WindowSystem::bringForward(QWidget *window, const QByteArray &token)

@@ -23,6 +23,10 @@ public:
         // A window can be kept above the others (X11's above state; Wayland offers an ordinary
         // window nothing of the kind).
         bool keepsAbove = false;
+        // A window with a parent is kept with it and stacked as the window manager likes (X11's
+        // transient hint). Elsewhere (Wayland) it is a dialog of its parent to the compositor:
+        // sway floats it over every tiled window, the editor 確認 starts among them.
+        bool keepsTransientsAsWindows = false;
     };
     // What the platform named (QGuiApplication::platformName()) can do; any platform not
     // known to keep windows above others is taken as Wayland is.
@@ -45,6 +49,9 @@ public:
     // Keeps window, shown, above the other windows, or lets it be stacked as any other, where
     // the window system can (abilities().keepsAbove).
     virtual void keepAbove(QWidget *window, bool above);
+    // Makes window, which has a parent, a window of its own to the window system where a parent
+    // would make it a dialog (abilities().keepsTransientsAsWindows false). Before it is shown.
+    virtual void openOnItsOwn(QWidget *window);
     // Brings window to the front with the focus. token, if not empty, is the desktop's
     // permission for it (Wayland's activation token); it is used for this window only and
     // never left in the environment, which the programs started later inherit.
