@@ -14,9 +14,10 @@
 #   weston                  across two alerts' openings, a pause, the notice, a held key.
 #   sway-xwayland-stall,    typing across the alert's opening while the compositor stops for
 #   weston-xwayland-stall   800 ms as the alert maps
-#   sway-chord, sway-xwayland-chord, gnome-chord, weston-xwayland-chord
+#   sway-chord, sway-xwayland-chord, gnome-chord, weston-xwayland-chord, sway-tiling-chord
 #                           a key held across the opening, Return during the hold and at once
-#                           after the release
+#                           after the release; then the editor 確認 starts must come up over
+#                           the alert (sway-tiling: sway as it comes, its windows tiled)
 #   gnome-xwayland-stacking typing across the opening: is the alert above the terminal?
 # Every row but typing's then turns to the alert and, after a 2 s pause, Return on 確認 must
 # start exactly one editor.
@@ -30,7 +31,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 all_rows=(sway sway-xwayland kwin plasma gnome weston
     sway-xwayland-stall weston-xwayland-stall
-    sway-chord sway-xwayland-chord gnome-chord weston-xwayland-chord
+    sway-chord sway-xwayland-chord gnome-chord weston-xwayland-chord sway-tiling-chord
     gnome-xwayland-stacking)
 
 # Why ROW cannot run on this release, if it cannot (nothing printed when it can).

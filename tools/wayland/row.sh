@@ -4,7 +4,7 @@
 #
 # Usage: row.sh ROW WORK PROGRAM   (run by check-wayland.sh, as an ordinary user)
 #
-# One row of `make check-wayland`: DESKTOP[-xwayland][-SCENARIO]. The desktop starts headless
+# One row of `make check-wayland`: DESKTOP[-xwayland|-tiling][-SCENARIO]. The desktop starts headless
 # with a session bus of its own (its part is DESKTOP.sh beside this file; plasma's is kwin.sh),
 # the program runs on Qt's Wayland plugin, or on its X11 plugin through the desktop's Xwayland,
 # and a terminal holds the focus while it is typed into; scenarios.sh has the scenarios.
@@ -53,6 +53,13 @@ xwayland=no
 case $rest in -xwayland*)
     xwayland=yes
     rest=${rest#-xwayland}
+    ;;
+esac
+# sway's own default: windows tile, and only dialogs float (over every tiled window).
+tiling=no
+case $desktop$rest in sway-tiling*)
+    tiling=yes
+    rest=${rest#-tiling}
     ;;
 esac
 scenario=${rest#-}

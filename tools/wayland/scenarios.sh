@@ -243,6 +243,7 @@ scenario_chord() {
     if [ "$enter_editors" = 1 ] && wait_for_windows stand-in-editor 1; then
         sleep 0.5
         editor_above=$(above stand-in-editor Caution)
+        [ -z "${SHOTS:-}" ] || shot "$work/editor-and-alert.png"
     fi
     printf '%s (%s) chord: across-opening=%s editors=%s dismissed=%s alert-focused=%s | 2 s pause, Return: editors=%s editor-above-alert=%s\n' \
         "$row" "$desktop_name" "$across" "$chord_editors" "$dismissed" "$alert_focus" "$enter_editors" "$editor_above"

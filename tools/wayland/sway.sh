@@ -10,11 +10,14 @@ needs sway swaymsg wtype foot grim
 
 start_desktop() {
     notices
-    # Every window floats, as on a desktop; new windows take the focus, as sway does.
+    # Every window floats, as on a desktop, but on a tiling row (sway as it comes); new windows
+    # take the focus, as sway does.
+    local floating='for_window [app_id=".*"] floating enable
+for_window [class=".*"] floating enable'
+    [ "$tiling" = no ] || floating=""
     cat >"$work/sway.conf" <<CONF
 output HEADLESS-1 resolution 1280x1024 position 0 0
-for_window [app_id=".*"] floating enable
-for_window [class=".*"] floating enable
+$floating
 xwayland enable
 CONF
     WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
