@@ -18,16 +18,17 @@ help:
 	@echo '  make run            build the program and start it here (installs what it needs)'
 	@echo '  make test           build everything and run the suite (installs what it needs)'
 	@echo 'Checks that CI runs (.ci/run):'
-	@echo '  make fortify        the hardened build, warnings as errors'
 	@echo '  make format-check   formatting against .clang-format'
 	@echo '  make tidy           clang-tidy'
 	@echo '  make clazy          clazy, levels 0 to 2'
 	@echo '  make sanitize       the suite under AddressSanitizer and UBSan'
-	@echo '  make package        the Debian source and binary packages: lintian, autopkgtest'
+	@echo '  make package        the Debian source and binary packages: lintian, autopkgtest;'
+	@echo '                      KORRIVEL_STRICT=1: built as make fortify builds (CI does)'
 	@echo '  make fuzz           a minute of fuzzing the settings reader'
 	@echo '  make soak           the heap over thousands of alerts, offscreen and on X11 (a minute)'
 	@echo '  make check-debian13 make test, then all of the above but fuzz, in a fresh Debian 13'
 	@echo '                      (as root; half an hour; keeps 3.5 GiB in ~/.cache/korrivel)'
+	@echo 'Also: make fortify    the hardened build, warnings as errors (CI builds the package so)'
 	@echo 'On real desktops: make check-desktop, make check-wayland, make check-accessibility,'
 	@echo '                  make check-screen-reader'
 	@echo 'On a stalled share: make check-stalled-share'
@@ -109,6 +110,7 @@ screenshots: build
 
 # The Debian source and binary packages, built by dpkg-buildpackage into build-deb/ (the suite
 # runs in the build), held to lintian; as root the installed package's own test runs too.
+# KORRIVEL_STRICT=1 builds it as make fortify builds: warnings as errors, fortify level 3.
 package:
 	$(DEPS) build-and-run test package
 	JOBS=$(JOBS) tools/build-package.sh build-deb

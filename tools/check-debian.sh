@@ -8,7 +8,9 @@
 # (`apt install git make`, Recommends and all), the committed checkout cloned in; then the
 # README's `make test` as a user whom sudo refuses (one `su -c` line), as a sudo user while
 # another apt holds apt's lists (it waits), and as root in that user's clone; then the gate
-# targets as root there (default: fortify format-check tidy clazy sanitize package soak).
+# targets as root there (default: format-check tidy clazy sanitize, package with warnings as
+# errors and fortify level 3 as the fortify preset builds, soak; a TARGET may carry make's
+# variables, as "package KORRIVEL_STRICT=1").
 #
 # The bare system is cached (KORRIVEL_DEBIAN_CACHE, by default ~/.cache/korrivel) and made anew
 # when it is older than a week; apt's downloads are kept beside it. Every run starts from a
@@ -17,7 +19,7 @@ set -euo pipefail
 suite=${1:?suite, e.g. trixie}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fortify format-check tidy clazy sanitize package soak)
+[ ${#targets[@]} -gt 0 ] || targets=(format-check tidy clazy sanitize "package KORRIVEL_STRICT=1" soak)
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KORRIVEL_DEBIAN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korrivel}/$suite
 base=$cache/base
@@ -170,7 +172,8 @@ echo "check-debian: $suite: make test took $(($(size) - before)) MiB besides apt
 tree=/home/newcomer/korrivel
 step "make test (root, in that clone)" in_root make -C "$tree" test
 for target in "${targets[@]}"; do
-    step "make $target (root)" in_root make -C "$tree" "$target"
+    read -ra words <<<"$target"
+    step "make $target (root)" in_root make -C "$tree" "${words[@]}"
 done
 undo
 echo "check-debian: $cache keeps $(du -sm "$cache" | cut -f1) MiB (the bare system, apt's downloads," \
