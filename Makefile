@@ -117,12 +117,16 @@ package:
 
 format:
 	$(DEPS) format
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	@files=$$(git ls-files '*.cpp' '*.h') && [ -n "$$files" ] || \
+		{ echo 'make format: git lists no sources here' >&2; exit 2; }; \
+	clang-format -i $$files
 
 # Fails on any drift from .clang-format.
 format-check:
 	$(DEPS) format
-	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+	@files=$$(git ls-files '*.cpp' '*.h') && [ -n "$$files" ] || \
+		{ echo 'make format-check: git lists no sources here, so nothing would be checked' >&2; exit 2; }; \
+	clang-format --dry-run --Werror $$files
 
 # Fails on any finding of the checks in .clang-tidy.
 tidy:

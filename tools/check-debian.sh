@@ -170,6 +170,9 @@ echo "check-debian: $suite: make test took $(($(size) - before)) MiB besides apt
 # now with the cases that need root, and the gates on the trees they share with it (the tidy
 # check and the soak take the everyday build as it is) rather than all of it built anew.
 tree=/home/newcomer/korrivel
+# git refuses a checkout another user owns unless told it is safe: without this, the gates'
+# lists of sources would be empty.
+in_root git config --global --add safe.directory "$tree"
 step "make test (root, in that clone)" in_root make -C "$tree" test
 for target in "${targets[@]}"; do
     read -ra words <<<"$target"

@@ -14,7 +14,11 @@ for tool in run-clang-tidy clang-tidy; do
         { echo "clang-tidy: $tool is not installed (not on PATH)" >&2; exit 2; }
 done
 # Sources that the build compiles (the layering probe is meant not to compile).
-mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
+# A git that cannot read the checkout (one owned by another user) lists nothing: that is an
+# error, not a run that checks no file, or every file of the build.
+listed=$(git ls-files '*.cpp') || { echo "clang-tidy: git cannot list the sources here" >&2; exit 2; }
+mapfile -t sources < <(grep -v '^tests/layering/' <<<"$listed")
+[ -n "$listed" ] || { echo "clang-tidy: git lists no sources here" >&2; exit 2; }
 log="$build/clang-tidy.log"
 . tools/progress.sh
 echo "clang-tidy: checking ${#sources[@]} files, $(nproc) at a time (a few minutes); log in $log"

@@ -14,7 +14,11 @@ cd "$(dirname "$0")/.."
 command -v clazy-standalone >/dev/null ||
     { echo "clazy: clazy-standalone is not installed (not on PATH)" >&2; exit 2; }
 # Sources that the build compiles (the layering probe is meant not to compile).
-mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/layering/')
+# A git that cannot read the checkout (one owned by another user) lists nothing: that is an
+# error, not a run that checks no file, or every file of the build.
+listed=$(git ls-files '*.cpp') || { echo "clazy: git cannot list the sources here" >&2; exit 2; }
+mapfile -t sources < <(grep -v '^tests/layering/' <<<"$listed")
+[ -n "$listed" ] || { echo "clazy: git lists no sources here" >&2; exit 2; }
 log="$build/clazy.log"
 # In the tests, literals are test data and QTest makes the test objects: clazy's advice on
 # string allocations and parent arguments is for the program, not for them.
