@@ -144,14 +144,14 @@ refused() {
     fi
 }
 step "make test (a user sudo refuses)" refused
-# Another apt holds the lock of apt's lists for the first half minute (as an update in the
+# Another apt holds the lock of apt's lists for the first 15 seconds (as an update in the
 # background does): make test waits for it and says so.
 waits() {
     local log=$cache/make-test.log
     : >"$root/var/lib/apt/lists/lock"
     perl -e 'use Fcntl; open(my $f, ">>", $ARGV[0]) or die "$ARGV[0]: $!";
         fcntl($f, F_SETLK, pack("s s x4 q q i x4", F_WRLCK, SEEK_SET, 0, 0, 0)) or die "lock: $!";
-        sleep 30' "$root/var/lib/apt/lists/lock" &
+        sleep 15' "$root/var/lib/apt/lists/lock" &
     local status=0
     as_user "make test" 2>&1 | tee "$log" || status=$?
     wait
