@@ -237,11 +237,19 @@ void CommandLineTest::anAllocationFailureAtStartIsOneLine()
         process.setWorkingDirectory(QDir::tempPath());
         process.start(QStringLiteral(KORRIVEL_BINARY), {"-platform", "offscreen"});
         QVERIFY(process.waitForStarted());
-        if (!process.waitForFinished(5000)) {
-            // The start made fewer allocations than that: it is up, and every one was tried.
+        // It ends, or it is up: its handler of SIGTERM is set just before its event loop runs.
+        // Neither, and the failed allocation has hung it.
+        const QDeadlineTimer deadline(20000);
+        while (process.state() == QProcess::Running && !catches(process.processId(), SIGTERM) &&
+               !deadline.hasExpired())
+            process.waitForFinished(20);
+        if (process.state() == QProcess::Running) {
+            const bool up = catches(process.processId(), SIGTERM);
             process.kill();
             process.waitForFinished();
-            break;
+            QVERIFY2(
+                up, qPrintable(QStringLiteral("allocation %1: neither ended nor came up").arg(at)));
+            break; // the start made fewer allocations than that: every one was tried
         }
         const QString err = QString::fromUtf8(process.readAllStandardError());
         const QString where = QStringLiteral("allocation %1: %2").arg(at).arg(err);

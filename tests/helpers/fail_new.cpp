@@ -41,20 +41,26 @@ bool askedByTheProgram(const void *caller)
     return g_failAt > 0 && address >= g_textStart && address < g_textEnd;
 }
 
-} // namespace
-
-void *operator new(std::size_t size)
+// caller: where the program asked, which operator new[] passes on rather than its own place.
+void *allocate(std::size_t size, const void *caller)
 {
-    if (askedByTheProgram(__builtin_return_address(0)) && ++g_count == g_failAt)
+    if (askedByTheProgram(caller) && ++g_count == g_failAt)
         throw std::bad_alloc();
     if (void *memory = std::malloc(size != 0 ? size : 1))
         return memory;
     throw std::bad_alloc();
 }
 
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    return allocate(size, __builtin_return_address(0));
+}
+
 void *operator new[](std::size_t size)
 {
-    return operator new(size);
+    return allocate(size, __builtin_return_address(0));
 }
 
 void operator delete(void *memory) noexcept
