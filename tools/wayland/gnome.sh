@@ -107,6 +107,7 @@ choose() {
 }
 start_terminal() { foot_terminal "$@"; }
 # The shell's stacking, from the bottom up.
+tells_stacking=yes
 above() {
     shell_eval "(() => { const s = global.display.sort_windows_by_stacking(global.get_window_actors().map(a => a.meta_window)).map(w => w.get_title()); const a = s.lastIndexOf('$1'), b = s.lastIndexOf('$2'); return a < 0 || b < 0 ? '?' : a > b ? 'yes' : 'no' })()" | tr -d '"'
 }

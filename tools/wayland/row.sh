@@ -120,12 +120,14 @@ start_xvfb() {
 # focused (the focused window's title, "?" where the desktop cannot say); focus_window TITLE
 # [PID]; close_alert; choose NOTICE_ID; start_terminal TITLE FILE (a terminal writing what it
 # gets into FILE, its pid in $terminal); and may give ticking PID (whether the program's count
-# runs), above TITLE OTHER (yes when TITLE is stacked above OTHER) and shot FILE.
+# runs), above TITLE OTHER (yes when TITLE is stacked above OTHER; then tells_stacking=yes)
+# and shot FILE.
 qpa=wayland
 desktop_name=$row
 program_env=()
 ticking() { :; }
 above() { echo "?"; }
+tells_stacking=no # a desktop whose part gives above sets it
 shot() { :; }
 # shellcheck source=/dev/null
 . "$here/$part.sh"

@@ -248,8 +248,15 @@ scenario_chord() {
     printf '%s (%s) chord: across-opening=%s editors=%s dismissed=%s alert-focused=%s | 2 s pause, Return: editors=%s editor-above-alert=%s\n' \
         "$row" "$desktop_name" "$across" "$chord_editors" "$dismissed" "$alert_focus" "$enter_editors" "$editor_above"
     notes
+    # Where the desktop tells the stacking, only a window seen over the alert will do.
+    local stacking_right=yes
+    if [ "$tells_stacking" = yes ]; then
+        [ "$editor_above" = yes ] || stacking_right=no
+    else
+        [ "$editor_above" != no ] || stacking_right=no
+    fi
     if [ "$across" = yes ] && [ "$chord_editors" -eq 0 ] && [ "$dismissed" = no ] &&
-        [ "$enter_editors" = 1 ] && [ "$editor_above" != no ]; then
+        [ "$enter_editors" = 1 ] && [ "$stacking_right" = yes ]; then
         right=yes
     fi
 }

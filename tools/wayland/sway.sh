@@ -74,6 +74,7 @@ tree() { swaymsg -t get_tree | python3 "$here/sway_tree.py" "$@"; }
 windows() { tree windows "$1"; }
 focused() { tree focused; }
 above() { tree above "$1" "$2"; }
+tells_stacking=yes
 # Whether the main window of PID changes from one second to the next (its count runs).
 ticking() {
     local at
