@@ -133,7 +133,11 @@ class Soak:
         self.stopped = False
         self.faults = {"server restarted": 0, "server stalled 30 s": 0, "bus restarted": 0,
                        "instance ended by SIGTERM": 0}
-        self.rng = random.Random(int(os.environ.get("SEED", "0")) or None)
+        self.seed = int(os.environ.get("SEED", "0")) or random.SystemRandom().randrange(1, 2**31)
+        self.rng = random.Random(self.seed)
+        # Every kind of fault in turn, each round in an order of its own.
+        self.kinds = []
+        self.failures = []  # what the soak saw go wrong besides the notices
 
     def note(self, what):
         self.events.write("%f %s\n" % (now(), what))
@@ -274,7 +278,10 @@ class Soak:
         self.focus_holder()
 
     def fault(self, instances):
-        kind = self.rng.choice(list(self.faults))
+        if not self.kinds:
+            self.kinds = list(self.faults)
+            self.rng.shuffle(self.kinds)
+        kind = self.kinds.pop()
         self.faults[kind] += 1
         print("notice-soak: %s" % kind, flush=True)
         if kind == "server restarted":
@@ -360,17 +367,17 @@ class Soak:
         self.track(instances)
         time.sleep(GRACE + 1)
         for pid in self.alerts():
-            print("notice-soak: an alert of pid %d is still up" % pid)
+            self.failures.append("an alert of pid %d is still up at the end" % pid)
         self.note("alerts closed")
         for instance in instances:
             if instance["alert"]:
-                print("notice-soak: instance %d kept its alert" % instance["index"])
+                self.failures.append("instance %d kept its alert" % instance["index"])
             # As a logout ends them; each takes its notice down if it still has one.
             instance["process"].terminate()
             try:
                 instance["process"].wait(timeout=5)
             except subprocess.TimeoutExpired:
-                print("notice-soak: instance %d did not end at SIGTERM" % instance["index"])
+                self.failures.append("instance %d did not end at SIGTERM" % instance["index"])
                 instance["process"].kill()
         time.sleep(1)
         self.note("instances ended")
@@ -445,6 +452,9 @@ def judge(work):
             closed = clicked.pop(pid, t)
             alerts.setdefault(pid, []).append((opened.pop(pid, t), min(closed, t)))
     end_of_soak = events[-1][0]
+    # Once every instance has ended, nothing of theirs may be up.
+    ended = next((t for t, what, _f, line in events if line.endswith("instances ended")),
+                 end_of_soak)
     for pid, t in opened.items():
         alerts.setdefault(pid, []).append((t, end_of_soak))
 
@@ -477,8 +487,9 @@ def judge(work):
             ends.setdefault(int(fields["pid"]), t)
     for (spid, nid), (posted, sender) in up.items():
         gone = ends.get(spid)
-        if gone is None or gone >= end_of_soak:
-            breaches.append("notice %d of pid %d still up at the end" % (nid, sender))
+        if gone is None or gone >= ended:
+            breaches.append("notice %d of pid %d still up after every instance had ended"
+                            % (nid, sender))
             gone = end_of_soak
         notices.append((posted, gone, sender))
 
@@ -534,8 +545,9 @@ def main():
     finally:
         soak.stop()
     breaches, figures = judge(work)
-    print("notice-soak: %d alerts, %d notices posted; faults: %s"
-          % (figures["alerts"], figures["notices"],
+    breaches += soak.failures
+    print("notice-soak: %d alerts, %d notices posted (SEED=%d); faults: %s"
+          % (figures["alerts"], figures["notices"], soak.seed,
              ", ".join("%s %d" % (k, v) for k, v in soak.faults.items())))
     for breach in breaches:
         print("notice-soak: FAILED: " + breach)
