@@ -29,11 +29,12 @@ fail() { echo "check-debian: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot and mounts)"
 command -v debootstrap >/dev/null || fail "debootstrap is missing (make installs it)"
 
-# The Debian mirror apt is configured with here, and its security mirror.
+# The Debian mirror apt is configured with here, and its security mirror: a network one, not
+# a file: source that something (autopkgtest, for one) has put in apt's lists for a while.
 mirror=$(apt-get indextargets --format '$(REPO_URI) $(SUITE)' 'Identifier: Packages' |
-    awk '$2 !~ /-(security|updates|backports)$/ {print $1; exit}')
+    awk '$1 ~ /^https?:/ && $2 !~ /-(security|updates|backports)$/ {print $1; exit}')
 security=$(apt-get indextargets --format '$(REPO_URI) $(SUITE)' 'Identifier: Packages' |
-    awk '$2 ~ /-security$/ {print $1; exit}')
+    awk '$1 ~ /^https?:/ && $2 ~ /-security$/ {print $1; exit}')
 [ -n "$mirror" ] || fail "no Debian mirror in apt's sources"
 echo "check-debian: $suite from $mirror"
 
