@@ -30,11 +30,11 @@ void TerminationTest::aSignalEndsTheEventLoopAndIsKept()
 {
     QFETCH(int, signal);
     korrivel::platform::endTheEventLoopOnTermination(); // a second call changes nothing
-    QTimer::singleShot(0, [signal] { ::raise(signal); });
+    QTimer::singleShot(0, this, [signal] { ::raise(signal); });
     // A loop that the signal does not end fails the case, not the run.
     QTimer fallback;
     fallback.setSingleShot(true);
-    connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    connect(&fallback, &QTimer::timeout, this, [] { QCoreApplication::exit(99); });
     fallback.start(5000);
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(korrivel::platform::terminationSignal(), signal);
