@@ -80,13 +80,18 @@ delayed=(-f -qq -o /dev/null -P data.txt -e trace=all -e inject=all:delay_enter=
 echo "start-up on a data.txt that takes 20 s a call:"
 printf '%s\r\n' "$record" >data.txt
 start=$(now)
-strace "${delayed[@]}" "$program" 2>/dev/null &
+strace "${delayed[@]}" "$program" 2>"$work/start-up.log" &
 tracer=$!
 up=
 main=$(window "Korrivel for Win95") && up=$(elapsed "$start" "$(now)")
 traced=$(pgrep -P "$tracer") || traced=
 pids=($traced "$tracer" "${pids[@]}")
 verdict "main window up after" "$up" 4
+# What the program and the tracer said, when the window never came.
+[ -n "$up" ] || {
+    echo "  the program: $(if [ -n "$traced" ]; then ps -o stat=,wchan= -p "$traced"; else echo ended; fi)"
+    sed 's/^/  | /' "$work/start-up.log" | tail -20
+}
 took=
 if [ -n "$main" ]; then
     sleep 0.3
