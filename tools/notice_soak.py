@@ -76,7 +76,7 @@ def serve(log_path):
                 if self.up[nid] != pid:
                     log.write("%f foreign-replace id=%d pid=%d owner=%d\n"
                               % (now(), nid, pid, self.up[nid]))
-            else:  # a number it does not know: a new notice, as the specification has it
+            else:  # a number it does not know: a new notice, as real services do
                 self.last += 1
                 nid = self.last
             self.up[nid] = pid
