@@ -40,6 +40,16 @@ void press(QWidget *target, Qt::Key key, QEvent::Type type = QEvent::KeyPress, b
     QApplication::sendEvent(target, &event);
 }
 
+// The alert comes up while another program has the focus and, as Wayland compositors do, the
+// desktop hands it the keyboard (the offscreen platform does).
+Form2 *raiseIntoTheKeyboard(AlertFixture &fixture)
+{
+    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    if (!alert || !QTest::qWaitForWindowActive(alert))
+        return nullptr;
+    return alert;
+}
+
 // Lets the second without keys pass at once: the guard's timer goes off now.
 void elapsePause(Form2 *alert)
 {
@@ -492,7 +502,7 @@ void Form2Test::typingMeantElsewherePressesNothing()
     QFETCH(Comes, comes);
     AlertFixture fixture(QStringLiteral("/bin/true"));
     fixture.launches.startsProcesses = false;
-    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    Form2 *alert = raiseIntoTheKeyboard(fixture);
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
     auto *dismiss = alert->findChild<QPushButton *>("Command2");
@@ -545,6 +555,7 @@ void Form2Test::keyHeldFromBeforeDoesNothing()
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
     if (focus == AlertFixture::Focus::Elsewhere) {
+        QVERIFY(QTest::qWaitForWindowActive(alert));
         press(confirm, Qt::Key_Space); // held down while the alert still waits
         elapsePause(alert);
     }
@@ -646,7 +657,7 @@ void Form2Test::keyHeldAcrossTheOpeningOpensNothing()
     QFETCH(bool, repeats);
     AlertFixture fixture(QStringLiteral("/bin/true"));
     fixture.launches.startsProcesses = false;
-    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    Form2 *alert = raiseIntoTheKeyboard(fixture);
     QVERIFY(alert);
     auto *confirm = alert->findChild<QPushButton *>("Command1");
     if (repeats)
@@ -711,7 +722,7 @@ void Form2Test::dismissingByKeyAfterAPauseTakesAHeldKey()
     QFETCH(Lifted, lifted);
     AlertFixture fixture(QStringLiteral("/bin/true"));
     fixture.launches.startsProcesses = false;
-    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    Form2 *alert = raiseIntoTheKeyboard(fixture);
     QVERIFY(alert);
     switch (lifted) {
     case Lifted::ByPause:
@@ -796,7 +807,7 @@ void Form2Test::alertStaysAboveUntilTheUserTurnsToIt()
 void Form2Test::buttonsAreDrawnInactiveWhileKeysAreHeld()
 {
     AlertFixture fixture;
-    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    Form2 *alert = raiseIntoTheKeyboard(fixture);
     QVERIFY(alert);
     auto *confirm = alert->findChild<widgets::PushButton *>("Command1");
     auto *dismiss = alert->findChild<widgets::PushButton *>("Command2");

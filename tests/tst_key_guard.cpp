@@ -68,6 +68,8 @@ public:
         guard.hold([this] { return keysDown; });
     }
     void send(QEvent::Type type) { sendTo(&window, type); }
+    // The platform hands the window the keyboard.
+    void enter() { send(QEvent::WindowActivate); }
     static void sendTo(QWidget *to, QEvent::Type type)
     {
         QEvent event(type);
@@ -122,6 +124,7 @@ struct Act
         Press,          // code goes down
         Repeat,         // code repeats
         Release,        // code is let go
+        Leave,          // another window gets the keyboard
         LetGoElsewhere, // code is let go while another window has the keyboard
         RepeatAsPair,   // code repeats as X11 repeats it, a release and a press left unmarked
         ListedDown,     // the platform lists code as down, late, with no event for it
@@ -150,8 +153,13 @@ private slots:
     void aKeyLetGoThatWasNeverSeenPressedHoldsAgain();
     void keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data();
     void keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo();
+    void aPauseCountsOnlyWhileTheWindowHasTheKeyboard_data();
+    void aPauseCountsOnlyWhileTheWindowHasTheKeyboard();
     void afterAPauseTheMarkedButtonTakesAHeldKey();
     void afterTheUserShowsTheyMeanItEveryKeyActs();
+
+private:
+    static void runActs();
 };
 
 void KeyGuardTest::onlyEvidenceOfTheUserLiftsTheGuard_data()
@@ -223,6 +231,7 @@ void KeyGuardTest::heldKeysReachNothingAndEveryKeyRestartsThePause()
     QFETCH(bool, repeat);
     Guarded guarded;
     guarded.hold();
+    guarded.enter();
     QTimer *pause = guarded.timer("keyGuardPause");
     QVERIFY(pause->isActive());
     pause->stop(); // as if the pause were about to run out
@@ -252,6 +261,7 @@ void KeyGuardTest::aKeyLetGoThatWasNeverSeenPressedHoldsAgain()
     QFETCH(bool, heldAgain);
     Guarded guarded;
     guarded.hold();
+    guarded.enter();
     QSignalSpy turnedTo(&guarded.guard, &widgets::KeyGuard::userTurnedTo);
     if (seenPressed)
         guarded.send(guarded.counter, QEvent::KeyPress, Qt::Key_B);
@@ -354,16 +364,58 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo_data()
     QTest::newRow("held, let go elsewhere, back")
         << backspace << QList<A>{{A::Enter}, {A::LetGoElsewhere, kBackspace}, {A::Enter}} << false;
     // Switched to with Alt+Tab after a pause had lifted the guard: Alt is still down.
-    QTest::newRow("lifted by a pause, entered with Alt down")
-        << QList<quint32>{kAlt} << QList<A>{{A::Pause}, {A::Enter}, {A::Release, kAlt}} << false;
-    QTest::newRow("lifted by a pause, entered with Alt down, let go, a pause")
-        << QList<quint32>{kAlt} << QList<A>{{A::Pause}, {A::Enter}, {A::Release, kAlt}, {A::Pause}}
-        << true;
-    QTest::newRow("lifted by a pause, entered with nothing down")
-        << QList<quint32>{} << QList<A>{{A::Pause}, {A::Enter}} << true;
+    const QList<A> liftedThenLeft{{A::Enter}, {A::Pause}, {A::Leave}, {A::ListedDown, kAlt}};
+    QTest::newRow("lifted by a pause, left, entered with Alt down")
+        << QList<quint32>{} << (liftedThenLeft + QList<A>{{A::Enter}, {A::Release, kAlt}}) << false;
+    QTest::newRow("lifted by a pause, left, entered with Alt down, let go, a pause")
+        << QList<quint32>{}
+        << (liftedThenLeft + QList<A>{{A::Enter}, {A::Release, kAlt}, {A::Pause}}) << true;
+}
+
+void KeyGuardTest::aPauseCountsOnlyWhileTheWindowHasTheKeyboard_data()
+{
+    QTest::addColumn<QList<quint32>>("downAtEntry");
+    QTest::addColumn<QList<Act>>("acts");
+    QTest::addColumn<bool>("returnActs");
+    using A = Act;
+    const QList<quint32> none;
+    // Typing went to the window that had the keyboard while this one waited for it: a
+    // compositor stopped at the map hands it over late, and the typing goes on into it.
+    QTest::newRow("the time before it had the keyboard, then entered")
+        << none << QList<A>{{A::Pause}, {A::Enter}} << false;
+    QTest::newRow("entered late, typing goes on")
+        << none
+        << QList<A>{{A::Pause}, {A::Enter}, {A::Press, kBackspace}, {A::Release, kBackspace}}
+        << false;
+    QTest::newRow("entered, a pause") << none << QList<A>{{A::Enter}, {A::Pause}} << true;
+    QTest::newRow("entered, left at once, the time elsewhere, back")
+        << none << QList<A>{{A::Enter}, {A::Leave}, {A::Pause}, {A::Enter}} << false;
+    QTest::newRow("entered, left at once, the time elsewhere, back, a pause")
+        << none << QList<A>{{A::Enter}, {A::Leave}, {A::Pause}, {A::Enter}, {A::Pause}} << true;
+    // Lifted, then handed the keyboard anew (a switch through the task bar, or the platform
+    // taking the focus away and giving it back): only a pause heard then lifts it again.
+    QTest::newRow("lifted by a pause, left, back")
+        << none << QList<A>{{A::Enter}, {A::Pause}, {A::Leave}, {A::Enter}} << false;
+    QTest::newRow("lifted by a pause, left, back, a pause")
+        << none << QList<A>{{A::Enter}, {A::Pause}, {A::Leave}, {A::Enter}, {A::Pause}} << true;
+    // A key that reaches the window shows it has the keyboard, whatever Qt has told so far.
+    QTest::newRow("a key heard before the activation, a pause")
+        << none << QList<A>{{A::Press, kBackspace}, {A::Release, kBackspace}, {A::Pause}} << true;
 }
 
 void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
+{
+    runActs();
+}
+
+void KeyGuardTest::aPauseCountsOnlyWhileTheWindowHasTheKeyboard()
+{
+    runActs();
+}
+
+// Plays the row's acts on a guarded window that is not active as the guard begins, then
+// presses Return: whether it reaches the window is the row's returnActs.
+void KeyGuardTest::runActs()
 {
     QFETCH(QList<quint32>, downAtEntry);
     QFETCH(QList<Act>, acts);
@@ -374,7 +426,10 @@ void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
     for (const Act &act : acts) {
         switch (act.kind) {
         case Act::Enter:
-            guarded.send(QEvent::WindowActivate);
+            guarded.enter();
+            break;
+        case Act::Leave:
+            guarded.send(QEvent::WindowDeactivate);
             break;
         case Act::Press:
         case Act::Repeat:
@@ -410,6 +465,7 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
 {
     Guarded guarded;
     guarded.hold();
+    guarded.enter();
     guarded.elapse("keyGuardPause");
     QVERIFY(guarded.guard.liftedByPause());
     widgets::PushButton *dismiss = guarded.dismiss;

@@ -64,29 +64,43 @@ void KeyGuard::hold(KeysDown keysDown)
 {
     m_keysDown = std::move(keysDown);
     setState(State::Holding);
-    m_pause.start();
-    if (m_window->isActiveWindow())
-        keyboardEntered(); // it has the keyboard already
+    m_hasKeyboard = m_window->isActiveWindow();
+    if (m_hasKeyboard)
+        keyboardEntered();
+    else
+        m_pause.stop(); // begins once it has the keyboard
 }
 
 void KeyGuard::keyboardEntered()
 {
-    if (m_state == State::Open || !m_keysDown)
+    m_hasKeyboard = true;
+    if (m_state == State::Open)
         return;
+    // Typing meant for another window may go on into this one, however late the platform
+    // hands it the keyboard: keys act again only after a pause heard here.
+    setState(State::Holding);
     // What was down before is known anew: a key let go while another window had the keyboard
     // sent this one nothing.
-    const QList<quint32> down = m_keysDown();
     m_before.clear();
-    for (quint32 code : down) {
-        if (code != 0)
-            m_before.insert(code);
+    if (m_keysDown) {
+        const QList<quint32> down = m_keysDown();
+        for (quint32 code : down) {
+            if (code != 0)
+                m_before.insert(code);
+        }
     }
-    if (!m_before.isEmpty()) {
-        setState(State::Holding);
-        m_pause.stop(); // begins once the last of them is let go
-    } else if (m_state == State::Holding && !m_pause.isActive()) {
+    if (m_before.isEmpty())
         m_pause.start();
-    }
+    else
+        m_pause.stop(); // begins once the last of them is let go
+}
+
+void KeyGuard::keyboardLeft()
+{
+    m_hasKeyboard = false;
+    // Typing it cannot hear is no pause.
+    if (m_state == State::Holding)
+        m_pause.stop();
 }
 
 void KeyGuard::release()
@@ -115,7 +129,7 @@ void KeyGuard::setState(State state)
 
 void KeyGuard::pauseRanOut()
 {
-    if (m_state == State::Holding && m_before.isEmpty())
+    if (m_state == State::Holding && m_before.isEmpty() && m_hasKeyboard)
         setState(State::LiftedByPause);
 }
 
@@ -134,6 +148,7 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
     // passes on to the window, so the same release may come here twice.
     const quint64 id = identity(event);
     bool seen = m_down.contains(id);
+    m_hasKeyboard = true; // whatever Qt has told of the activation so far
     if (!event->isAutoRepeat()) {
         if (event->type() == QEvent::KeyPress) {
             m_down.insert(id);
@@ -243,6 +258,10 @@ bool KeyGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowActivate:
         if (watched == m_window)
             keyboardEntered();
+        break;
+    case QEvent::WindowDeactivate:
+        if (watched == m_window)
+            keyboardLeft();
         break;
     case QEvent::FocusOut:
         if (watched == m_needsHold && m_holdTimer.isActive()) {

@@ -26,10 +26,13 @@ namespace korrivel::widgets {
 //    on every key acts. An activation alone is no sign: a window manager may give the window
 //    the focus as it maps it, however late a loaded machine lets that come, and which
 //    activation is the user's no platform tells;
-//  - a pause in typing: no key pressed or let go for kPause. Keys then act, except on the
-//    buttons marked with needsHold(), which a key presses only when held down for kPause; and
-//    a key let go that the window never saw pressed (held since before the window had the
-//    keyboard) shows that typing goes on: the guard holds again.
+//  - a pause in typing that the window heard: no key pressed or let go for kPause while it has
+//    the keyboard. Time before the platform hands it the keyboard, or after it takes it away,
+//    is no pause, and each time the window gets the keyboard the guard holds and the pause
+//    begins anew. Keys then act, except on the buttons marked with needsHold(), which a key
+//    presses only when held down for kPause; and a key let go that the window never saw
+//    pressed (held since before the window had the keyboard) shows that typing goes on: the
+//    guard holds again.
 // Keys already down as the window gets the keyboard (which the platform tells, see hold())
 // were pressed for another program: while one of them is still down, and for kPause after the
 // last is let go, the guard holds, whatever else is pressed meanwhile.
@@ -80,6 +83,7 @@ private:
     void setState(State state);
     void pauseRanOut();
     void keyboardEntered();
+    void keyboardLeft();
     bool key(QObject *watched, QKeyEvent *event);
     bool heldKey(QKeyEvent *event);
     bool stillDown(const QKeyEvent *release) const;
@@ -88,6 +92,7 @@ private:
 
     QWidget *m_window;
     State m_state = State::Open;
+    bool m_hasKeyboard = false;
     QTimer m_pause;
     QTimer m_holdTimer;
     KeysDown m_keysDown;
