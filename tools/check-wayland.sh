@@ -13,7 +13,7 @@
 #   kwin, plasma, gnome,    gnome: gnome-shell; weston: weston's X11 backend in Xvfb. Typing
 #   weston                  across two alerts' openings, a pause, the notice, a held key.
 #   sway-xwayland-stall,    typing across the alert's opening while the compositor stops for
-#   weston-xwayland-stall   800 ms as the alert maps
+#   weston-xwayland-stall   800 ms as the alert maps (STALL_MS=N: for N ms)
 #   sway-chord, sway-xwayland-chord, gnome-chord, weston-xwayland-chord, sway-tiling-chord
 #                           a key held across the opening, Return during the hold and at once
 #                           after the release; then the editor 確認 starts must come up over
@@ -113,7 +113,7 @@ for row in "${rows[@]}"; do
         [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$work"
         (
             status=0
-            "${as_user[@]}" env -i PATH="$PATH" LANG=C.UTF-8 SHOTS="${SHOTS:-}" WAYLAND_LOG="${WAYLAND_LOG:-}" \
+            "${as_user[@]}" env -i PATH="$PATH" LANG=C.UTF-8 SHOTS="${SHOTS:-}" WAYLAND_LOG="${WAYLAND_LOG:-}" STALL_MS="${STALL_MS:-800}" \
                 "$here/wayland/row.sh" "$row" "$work" "$program" >"$work.out" 2>&1 || status=$?
             echo "$status" >"$work.status"
         ) &

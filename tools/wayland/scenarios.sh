@@ -143,7 +143,7 @@ start_one() {
 
 # stall, stacking: lines of "a", Tab, " b" and Return typed into the terminal from 10 s before
 # the alert's opening until twenty lines after it (the Tab and the space are what would move
-# to 終了 and press it). With stall, the compositor is stopped for 800 ms as the alert maps
+# to 終了 and press it). With stall, the compositor is stopped for STALL_MS as the alert maps
 # (SIGSTOP, SIGCONT): the late activation of a busy machine. With stacking, whether the alert
 # is stacked above the terminal. Then the user turns to the alert, and after a 2 s pause
 # Return on 確認 starts exactly one editor.
@@ -156,21 +156,24 @@ scenario_stream() {
         [ -n "$xdisplay" ] || skip "no Xwayland display to watch the alert's map on"
         gcc -O1 -o "$work/map-stall" "$here/map_stall.c" -lxcb >"$work/gcc.log" 2>&1 ||
             skip "the stall tool did not build: $(head -1 "$work/gcc.log")"
-        DISPLAY=$xdisplay "$work/map-stall" Caution "$compositor" 800 >"$work/stall.txt" 2>&1 &
+        DISPLAY=$xdisplay "$work/map-stall" Caution "$compositor" "${STALL_MS:-800}" >"$work/stall.txt" 2>&1 &
         pids+=($!)
     fi
     while [ $SECONDS -lt $((start_a + 50)) ]; do sleep 0.2; done
     step typing
     lines_typed=0
     alert=no
+    # Watched beside the typing, which must not wait on a stopped compositor's answer.
+    watch_alert 0 "$work/alert-at"
     while [ $SECONDS -lt $((start_a + 100)) ]; do
         keys text:a Tab "text: b" Return
         lines_typed=$((lines_typed + 1))
-        if first_alert_opened; then
+        if [ -s "$work/alert-at" ]; then
             alert=yes
             break
         fi
     done
+    kill "$watcher" 2>/dev/null || true
     [ "$alert" = yes ] || {
         echo "$row: no alert within the check interval" >&2
         exit 1
