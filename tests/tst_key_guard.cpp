@@ -140,6 +140,7 @@ constexpr quint32 kAlt = 64;
 
 Q_DECLARE_TYPEINFO(Act, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(QList<Act>)
+Q_DECLARE_METATYPE(Act::Kind)
 
 class KeyGuardTest : public QObject
 {
@@ -156,6 +157,8 @@ private slots:
     void aPauseCountsOnlyWhileTheWindowHasTheKeyboard_data();
     void aPauseCountsOnlyWhileTheWindowHasTheKeyboard();
     void afterAPauseTheMarkedButtonTakesAHeldKey();
+    void aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds_data();
+    void aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds();
     void afterTheUserShowsTheyMeanItEveryKeyActs();
 
 private:
@@ -398,9 +401,32 @@ void KeyGuardTest::aPauseCountsOnlyWhileTheWindowHasTheKeyboard_data()
         << none << QList<A>{{A::Enter}, {A::Pause}, {A::Leave}, {A::Enter}} << false;
     QTest::newRow("lifted by a pause, left, back, a pause")
         << none << QList<A>{{A::Enter}, {A::Pause}, {A::Leave}, {A::Enter}, {A::Pause}} << true;
-    // A key that reaches the window shows it has the keyboard, whatever Qt has told so far.
+    // A key that reaches the window shows it has the keyboard, whatever Qt has told so far:
+    // it counts as the window getting the keyboard, the pause to come included.
     QTest::newRow("a key heard before the activation, a pause")
         << none << QList<A>{{A::Press, kBackspace}, {A::Release, kBackspace}, {A::Pause}} << true;
+    QTest::newRow("lifted by a pause, left, back, a key heard before the activation")
+        << none << QList<A>{{A::Enter}, {A::Pause}, {A::Leave}} << false;
+    // What the window saw before it lost the keyboard tells nothing of what is down when it
+    // gets it back: a key seen going down then may be held since, one let go then may be
+    // held again.
+    QTest::newRow("seen down, left, back, a pause, listed down late")
+        << none << QList<A>{{A::Enter}, {A::Press, kBackspace},     {A::Leave}, {A::Enter},
+                            {A::Pause}, {A::ListedDown, kBackspace}}
+        << false;
+    QTest::newRow("seen down, left, back, a pause, let go unseen")
+        << none << QList<A>{{A::Enter}, {A::Press, kBackspace},  {A::Leave}, {A::Enter},
+                            {A::Pause}, {A::Release, kBackspace}}
+        << false;
+    QTest::newRow("seen let go, left, back, a pause, let go unseen")
+        << none << QList<A>{{A::Enter},
+                            {A::Press, kBackspace},
+                            {A::Release, kBackspace},
+                            {A::Leave},
+                            {A::Enter},
+                            {A::Pause},
+                            {A::Release, kBackspace}}
+        << false;
 }
 
 void KeyGuardTest::keysDownAtEntryHoldUntilAPauseAfterTheyAreLetGo()
@@ -470,11 +496,14 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
     QVERIFY(guarded.guard.liftedByPause());
     widgets::PushButton *dismiss = guarded.dismiss;
 
-    // Typed on: Space, Return, Enter, each let go at once, press nothing.
+    // Typed on: Space, Return, Enter, each let go at once, press nothing; nor does Space with a
+    // modifier, which a button takes as Space.
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         guarded.send(dismiss, QEvent::KeyPress, key);
         guarded.send(dismiss, QEvent::KeyRelease, key);
     }
+    dismiss->setFocus();
+    QTest::keyClick(dismiss, Qt::Key_Space, Qt::ShiftModifier);
     QCOMPARE(guarded.dismissed, 0);
     QVERIFY(!dismiss->isDown());
 
@@ -521,6 +550,38 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
     QVERIFY(!guarded.timer("keyGuardHeldKey")->isActive());
     QVERIFY(!dismiss->isDown());
     QCOMPARE(guarded.dismissed, 2);
+}
+
+void KeyGuardTest::aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds_data()
+{
+    QTest::addColumn<Act::Kind>("meanwhile");
+    // Space goes down on 終了 after a pause; then typing meant elsewhere shows again, or the
+    // window gets the keyboard anew, and Space is let go at once, its release swallowed.
+    QTest::newRow("a key let go unseen") << Act::Release;
+    QTest::newRow("a key repeating unseen") << Act::Repeat;
+    QTest::newRow("the keyboard given again") << Act::Enter;
+}
+
+void KeyGuardTest::aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds()
+{
+    QFETCH(Act::Kind, meanwhile);
+    constexpr quint32 kB = 56;
+    Guarded guarded;
+    guarded.hold();
+    guarded.enter();
+    guarded.elapse("keyGuardPause");
+    guarded.send(guarded.dismiss, QEvent::KeyPress, Qt::Key_Space);
+    QVERIFY(guarded.dismiss->isDown());
+    if (meanwhile == Act::Enter)
+        guarded.enter();
+    else
+        guarded.sendKey(meanwhile == Act::Release ? QEvent::KeyRelease : QEvent::KeyPress,
+                        Qt::Key_B, kB, /*repeat=*/meanwhile == Act::Repeat);
+    QVERIFY(guarded.guard.holding());
+    QVERIFY(!guarded.dismiss->isDown());
+    guarded.send(guarded.dismiss, QEvent::KeyRelease, Qt::Key_Space);
+    QVERIFY2(!guarded.timer("keyGuardHeldKey")->isActive(), "the hold still counts");
+    QCOMPARE(guarded.dismissed, 0);
 }
 
 void KeyGuardTest::afterTheUserShowsTheyMeanItEveryKeyActs()

@@ -11,12 +11,14 @@
 namespace korrivel::widgets {
 namespace {
 
-// The keys that press a focused button.
+// The keys that press a focused button: Space whatever the modifiers (QAbstractButton looks at
+// none), Return and Enter alone (PushButton).
 bool pressesButtons(const QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Select:
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -79,8 +81,10 @@ void KeyGuard::keyboardEntered()
     // Typing meant for another window may go on into this one, however late the platform
     // hands it the keyboard: keys act again only after a pause heard here.
     setState(State::Holding);
-    // What was down before is known anew: a key let go while another window had the keyboard
-    // sent this one nothing.
+    // What is down is known anew: a key let go while another window had the keyboard sent
+    // this one nothing, and one seen going down before may be held since.
+    m_down.clear();
+    m_lastLetGo = 0;
     m_before.clear();
     if (m_keysDown) {
         const QList<quint32> down = m_keysDown();
@@ -123,13 +127,20 @@ void KeyGuard::setState(State state)
 {
     const bool wasHolding = holding();
     m_state = state;
+    if (state == State::Holding && m_holdTimer.isActive()) {
+        // A key held on the marked button since the pause no longer counts: its release,
+        // now swallowed, would not stop the hold.
+        m_holdTimer.stop();
+        if (m_needsHold)
+            m_needsHold->setDown(false);
+    }
     if (wasHolding != holding())
         emit holdingChanged(holding());
 }
 
 void KeyGuard::pauseRanOut()
 {
-    if (m_state == State::Holding && m_before.isEmpty() && m_hasKeyboard)
+    if (m_state == State::Holding && m_before.isEmpty())
         setState(State::LiftedByPause);
 }
 
@@ -144,11 +155,13 @@ quint64 KeyGuard::identity(const QKeyEvent *event)
 
 bool KeyGuard::key(QObject *watched, QKeyEvent *event)
 {
+    // A key that reaches the window shows it has the keyboard, whatever Qt has told so far.
+    if (!m_hasKeyboard)
+        keyboardEntered();
     // Which keys are down, as far as this window saw them go down. An event a control leaves
     // passes on to the window, so the same release may come here twice.
     const quint64 id = identity(event);
     bool seen = m_down.contains(id);
-    m_hasKeyboard = true; // whatever Qt has told of the activation so far
     if (!event->isAutoRepeat()) {
         if (event->type() == QEvent::KeyPress) {
             m_down.insert(id);

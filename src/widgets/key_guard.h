@@ -28,11 +28,11 @@ namespace korrivel::widgets {
 //    activation is the user's no platform tells;
 //  - a pause in typing that the window heard: no key pressed or let go for kPause while it has
 //    the keyboard. Time before the platform hands it the keyboard, or after it takes it away,
-//    is no pause, and each time the window gets the keyboard the guard holds and the pause
-//    begins anew. Keys then act, except on the buttons marked with needsHold(), which a key
-//    presses only when held down for kPause; and a key let go that the window never saw
-//    pressed (held since before the window had the keyboard) shows that typing goes on: the
-//    guard holds again.
+//    is no pause, and each time the window gets the keyboard (its activation, or a key
+//    reaching it first) the guard holds and the pause begins anew. Keys then act, except on
+//    the buttons marked with needsHold(), which a key presses only when held down for kPause;
+//    and a key let go that the window never saw pressed since it last got the keyboard (held
+//    since before) shows that typing goes on: the guard holds again.
 // Keys already down as the window gets the keyboard (which the platform tells, see hold())
 // were pressed for another program: while one of them is still down, and for kPause after the
 // last is let go, the guard holds, whatever else is pressed meanwhile.
