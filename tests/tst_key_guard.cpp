@@ -39,15 +39,17 @@ protected:
     }
 };
 
-// A window with a control that counts keys and a button that must be held, guarded.
+// A window with a control that counts keys, a button and a button that must be held, guarded.
 class Guarded
 {
 public:
     Guarded()
         : counter(new KeyCounter(&window)),
+          confirm(new widgets::PushButton(QStringLiteral("確認"), &window)),
           dismiss(new widgets::PushButton(QStringLiteral("終了"), &window)), guard(&window)
     {
         guard.needsHold(dismiss);
+        QObject::connect(confirm, &QPushButton::clicked, confirm, [this] { ++confirmed; });
         QObject::connect(dismiss, &QPushButton::clicked, dismiss, [this] { ++dismissed; });
     }
 
@@ -95,8 +97,10 @@ public:
     QWidget window;
     QList<quint32> keysDown; // what the platform says is down as the window gets the keyboard
     KeyCounter *counter;
+    widgets::PushButton *confirm;
     widgets::PushButton *dismiss;
     widgets::KeyGuard guard;
+    int confirmed = 0;
     int dismissed = 0;
 };
 
@@ -157,8 +161,8 @@ private slots:
     void aPauseCountsOnlyWhileTheWindowHasTheKeyboard_data();
     void aPauseCountsOnlyWhileTheWindowHasTheKeyboard();
     void afterAPauseTheMarkedButtonTakesAHeldKey();
-    void aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds_data();
-    void aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds();
+    void aKeyHeldOnAButtonStopsCountingWhenTheGuardHolds_data();
+    void aKeyHeldOnAButtonStopsCountingWhenTheGuardHolds();
     void afterTheUserShowsTheyMeanItEveryKeyActs();
 
 private:
@@ -552,36 +556,50 @@ void KeyGuardTest::afterAPauseTheMarkedButtonTakesAHeldKey()
     QCOMPARE(guarded.dismissed, 2);
 }
 
-void KeyGuardTest::aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds_data()
+void KeyGuardTest::aKeyHeldOnAButtonStopsCountingWhenTheGuardHolds_data()
 {
+    QTest::addColumn<bool>("marked");
     QTest::addColumn<Act::Kind>("meanwhile");
-    // Space goes down on 終了 after a pause; then typing meant elsewhere shows again, or the
-    // window gets the keyboard anew, and Space is let go at once, its release swallowed.
-    QTest::newRow("a key let go unseen") << Act::Release;
-    QTest::newRow("a key repeating unseen") << Act::Repeat;
-    QTest::newRow("the keyboard given again") << Act::Enter;
+    // Space goes down on a button after a pause; then typing meant elsewhere shows again, or
+    // the window gets the keyboard anew. Held on for a pause (no repeats), then let go.
+    const struct
+    {
+        const char *name;
+        Act::Kind kind;
+    } meanwhile[] = {
+        {"a key let go unseen", Act::Release},
+        {"a key repeating unseen", Act::Repeat},
+        {"the keyboard given again", Act::Enter},
+    };
+    for (const auto &m : meanwhile) {
+        QTest::addRow("終了, %s", m.name) << true << m.kind;
+        QTest::addRow("確認, %s", m.name) << false << m.kind;
+    }
 }
 
-void KeyGuardTest::aKeyHeldOnTheMarkedButtonStopsCountingWhenTheGuardHolds()
+void KeyGuardTest::aKeyHeldOnAButtonStopsCountingWhenTheGuardHolds()
 {
+    QFETCH(bool, marked);
     QFETCH(Act::Kind, meanwhile);
     constexpr quint32 kB = 56;
     Guarded guarded;
+    widgets::PushButton *button = marked ? guarded.dismiss : guarded.confirm;
     guarded.hold();
     guarded.enter();
     guarded.elapse("keyGuardPause");
-    guarded.send(guarded.dismiss, QEvent::KeyPress, Qt::Key_Space);
-    QVERIFY(guarded.dismiss->isDown());
+    guarded.send(button, QEvent::KeyPress, Qt::Key_Space);
+    QVERIFY(button->isDown());
     if (meanwhile == Act::Enter)
         guarded.enter();
     else
         guarded.sendKey(meanwhile == Act::Release ? QEvent::KeyRelease : QEvent::KeyPress,
                         Qt::Key_B, kB, /*repeat=*/meanwhile == Act::Repeat);
     QVERIFY(guarded.guard.holding());
-    QVERIFY(!guarded.dismiss->isDown());
-    guarded.send(guarded.dismiss, QEvent::KeyRelease, Qt::Key_Space);
+    QVERIFY2(!button->isDown(), "still drawn held");
     QVERIFY2(!guarded.timer("keyGuardHeldKey")->isActive(), "the hold still counts");
-    QCOMPARE(guarded.dismissed, 0);
+    guarded.elapse("keyGuardPause");
+    guarded.send(button, QEvent::KeyRelease, Qt::Key_Space);
+    QCOMPARE(guarded.confirmed + guarded.dismissed, 0);
 }
 
 void KeyGuardTest::afterTheUserShowsTheyMeanItEveryKeyActs()

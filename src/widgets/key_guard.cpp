@@ -127,12 +127,16 @@ void KeyGuard::setState(State state)
 {
     const bool wasHolding = holding();
     m_state = state;
-    if (state == State::Holding && m_holdTimer.isActive()) {
-        // A key held on the marked button since the pause no longer counts: its release,
-        // now swallowed, would not stop the hold.
+    if (state == State::Holding) {
+        // A key held on a button since the pause no longer counts: the marked button's hold
+        // stops (its release, now swallowed, would not), and a button a key holds down is let
+        // up, so that the key's release, once a pause has gone by, clicks nothing.
         m_holdTimer.stop();
-        if (m_needsHold)
-            m_needsHold->setDown(false);
+        const QList<QAbstractButton *> buttons = m_window->findChildren<QAbstractButton *>();
+        for (QAbstractButton *button : buttons) {
+            if (button->isDown())
+                button->setDown(false);
+        }
     }
     if (wasHolding != holding())
         emit holdingChanged(holding());
@@ -158,8 +162,9 @@ bool KeyGuard::key(QObject *watched, QKeyEvent *event)
     // A key that reaches the window shows it has the keyboard, whatever Qt has told so far.
     if (!m_hasKeyboard)
         keyboardEntered();
-    // Which keys are down, as far as this window saw them go down. An event a control leaves
-    // passes on to the window, so the same release may come here twice.
+    // Which keys are down, as far as this window saw them go down since it last got the
+    // keyboard. An event a control leaves passes on to the window, so the same release may
+    // come here twice.
     const quint64 id = identity(event);
     bool seen = m_down.contains(id);
     if (!event->isAutoRepeat()) {

@@ -51,7 +51,7 @@ public:
     using KeysDown = std::function<QList<quint32>()>;
 
     // Begins swallowing keys until the user shows they mean the window. keysDown is asked
-    // each time the window gets the keyboard while the guard is not released.
+    // each time the window gets the keyboard, and at keys, while the guard is not released.
     void hold(KeysDown keysDown);
     bool holding() const { return m_state == State::Holding; }
     // Keys act, but only after a pause: a key presses the needsHold() buttons only when held.
@@ -97,7 +97,7 @@ private:
     QTimer m_holdTimer;
     KeysDown m_keysDown;
     QPointer<QAbstractButton> m_needsHold;
-    QSet<quint64> m_down;    // keys the window saw pressed and not yet let go
+    QSet<quint64> m_down;    // keys seen pressed, and not yet let go, since it got the keyboard
     QSet<quint64> m_before;  // keys down before it had the keyboard and not yet let go
     quint64 m_lastLetGo = 0; // the same release again is one passed on to the window
 };
