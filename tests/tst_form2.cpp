@@ -682,9 +682,8 @@ void Form2Test::keyDownAsTheAlertGetsTheKeyboardHoldsItUntilLetGo()
         QKeyEvent event(type, key, Qt::NoModifier, code, 0, 0);
         QApplication::sendEvent(to, &event);
     };
-    Form2 *alert = fixture.raise(AlertFixture::Focus::Elsewhere);
+    Form2 *alert = raiseIntoTheKeyboard(fixture);
     QVERIFY(alert);
-    QVERIFY(QTest::qWaitForWindowActive(alert)); // offscreen gives it the keyboard
     auto *confirm = alert->findChild<QPushButton *>("Command1");
     auto *pause = alert->findChild<QTimer *>("keyGuardPause");
     key(confirm, QEvent::KeyPress, Qt::Key_Return, kReturn);
